@@ -1,12 +1,20 @@
 // Entry point: the self-test when asked for it, otherwise the application.
+#include "Controller.h"
 #include "SelfTest.h"
+#include "platform/appkit/Application.h"
 
 #include <cstring>
+#include <memory>
 
 int main(int argc, const char **argv)
 {
     // Only the first argument is looked at, and only this exact switch means anything.
     if (argc > 1 && std::strcmp(argv[1], "--self-test") == 0)
         return runSelfTest();
-    return runSelfTest();
+
+    platform::Application &application = platform::Application::sharedApplication();
+    // Shared, so that the editor's submit action can refer to it weakly.
+    const auto controller = std::make_shared<Controller>();
+    application.setDelegate(controller.get());
+    return application.run();
 }

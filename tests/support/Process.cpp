@@ -20,8 +20,12 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
         const std::string text = *entry;
         environment[text.substr(0, text.find('='))] = text;
     }
-    for (const std::string &text : extraEnvironment)
-        environment[text.substr(0, text.find('='))] = text;
+    for (const std::string &text : extraEnvironment) {
+        if (text.find('=') == std::string::npos)
+            environment.erase(text);
+        else
+            environment[text.substr(0, text.find('='))] = text;
+    }
 
     std::vector<std::string> argvStrings{program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());

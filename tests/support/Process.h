@@ -16,7 +16,8 @@ struct ProcessResult
 };
 
 // Starts `program` with `arguments` and the current environment plus `extraEnvironment`
-// ("NAME=value" entries), waits at most `timeout`, and kills it if it is still running then.
+// ("NAME=value" sets, a bare "NAME" unsets), waits at most `timeout`, and kills it if it is still
+// running then.
 ProcessResult runProcess(const std::string &program, const std::vector<std::string> &arguments,
     const std::vector<std::string> &extraEnvironment = {},
     std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -1,0 +1,50 @@
+// The application's one controller: it owns the window and the editor, turns the editor's text
+// into one batch for Things, and ends the program.
+#pragma once
+
+#include "platform/appkit/ApplicationDelegate.h"
+#include "platform/appkit/Object.h"
+#include "platform/appkit/Text.h"
+#include "platform/appkit/WindowDelegate.h"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+class Window;
+}
+
+class Controller : public platform::Object,
+                   public platform::ApplicationDelegate,
+                   public platform::WindowDelegate
+{
+public:
+    static constexpr std::size_t maximumTitleCount = 250;
+    static constexpr std::size_t maximumJoinedLength = 4000; // UTF-16 code units
+
+    // Builds the menus and the window; the launch sequence lives with the interface it builds.
+    void applicationDidFinishLaunching(const platform::Notification &notification) override;
+    // Ends the program.
+    void windowWillClose(const platform::Notification &notification) override;
+
+    // Hands the editor's titles to Things as one batch: a beep when there are none, an alert
+    // when they exceed the batch limits or Things cannot be reached (the text stays as it is),
+    // and the end of the program once the hand-over succeeded.
+    void add(platform::Object *sender);
+    // Ends the program.
+    void close(platform::Object *sender);
+
+    std::shared_ptr<platform::Window> window() const { return m_window.load(); }
+    void setWindow(std::shared_ptr<platform::Window> window) { m_window.store(std::move(window)); }
+    std::shared_ptr<platform::Text> editor() const { return m_editor.load(); }
+    void setEditor(std::shared_ptr<platform::Text> editor) { m_editor.store(std::move(editor)); }
+    // True while a hand-over is in flight, and for good once one has succeeded.
+    bool adding() const { return m_adding.load(); }
+    void setAdding(bool adding) { m_adding.store(adding); }
+
+private:
+    std::atomic<std::shared_ptr<platform::Window>> m_window;
+    std::atomic<std::shared_ptr<platform::Text>> m_editor;
+    std::atomic<bool> m_adding = false;
+};

@@ -1,0 +1,116 @@
+// The application object over QApplication.
+#include "Application.h"
+
+#include "ApplicationDelegate.h"
+#include "NativeDesktop.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QList>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+// Qt ends the process with abort() and a core dump when its platform plugin cannot reach a
+// display. While QApplication starts, its messages are held back; a fatal one is replaced by
+// one plain line and exit status 1, and the others are passed on once Qt is up.
+struct HeldMessage
+{
+    QtMsgType type;
+    QString text;
+};
+QList<HeldMessage> *heldMessages = nullptr;
+
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        std::fputs("brindlepad: cannot open a graphical display; it needs one to show its window "
+                   "(brindlepad --self-test runs without one)\n",
+            stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    Q_UNUSED(context);
+    heldMessages->append({type, text});
+}
+
+QApplication *startQApplication()
+{
+    // Qt reads its own options from the command line; the program's arguments are not for it.
+    static int argc = 1;
+    static char name[] = "brindlepad";
+    static char *argv[] = {name, nullptr};
+
+    QList<HeldMessage> held;
+    heldMessages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+    auto *application = new QApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    heldMessages = nullptr;
+    for (const HeldMessage &message : held)
+        qt_message_output(message.type, QMessageLogContext(), message.text);
+    return application;
+}
+
+} // namespace
+
+struct Application::Private
+{
+    std::unique_ptr<QApplication> application;
+    NativeDesktop desktop;
+    ApplicationDelegate *delegate = nullptr;
+};
+
+Application::Application()
+    : d(std::make_unique<Private>())
+{
+    d->application.reset(startQApplication());
+    QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
+    // Closing the window ends the program through its delegate, not behind its back.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Desktop::setCurrent(&d->desktop);
+}
+
+Application::~Application()
+{
+    Desktop::setCurrent(nullptr);
+}
+
+Application &Application::sharedApplication()
+{
+    static Application *shared = new Application; // lives until the process ends
+    return *shared;
+}
+
+void Application::setDelegate(ApplicationDelegate *delegate)
+{
+    d->delegate = delegate;
+}
+
+ApplicationDelegate *Application::delegate() const
+{
+    return d->delegate;
+}
+
+int Application::run()
+{
+    QTimer::singleShot(0, d->application.get(), [this] {
+        if (d->delegate)
+            d->delegate->applicationDidFinishLaunching({this});
+    });
+    QApplication::exec();
+    return 0;
+}
+
+void Application::terminate(Object *)
+{
+    // Leaves every running event loop, a modal alert's included, so run() returns.
+    QCoreApplication::exit(0);
+}
+
+} // namespace platform

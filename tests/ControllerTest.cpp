@@ -1,0 +1,166 @@
+// The submission sequence over recorded desktop services and an editor that only holds text.
+#include "app/Controller.h"
+
+#include "core/TargetURL.h"
+#include "core/Titles.h"
+#include "support/RecordingDesktop.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using Requests = std::vector<std::string>;
+
+namespace {
+
+struct FakeEditor : Text
+{
+    String text;
+    mutable int reads = 0;
+    String string() const override
+    {
+        ++reads;
+        return text;
+    }
+};
+
+const std::string limitsAlert
+    = "alert Please use a shorter list | Up to 250 tasks and 4,000 characters per batch.";
+const std::string failureAlert = "alert Things could not be opened | Your list is still here. "
+                                 "Check that Things 3 is installed.";
+
+String lines(int count, const String &line)
+{
+    String text;
+    for (int i = 0; i < count; ++i)
+        text += line + u"\n";
+    return text;
+}
+
+std::string openOf(const String &text)
+{
+    return "open " + core::targetURL(core::titles(text)).absoluteString();
+}
+
+class ControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller->setEditor(editor);
+        desktop.state = [this] { return controller->adding() ? "adding" : "idle"; };
+    }
+    void type(String text) { editor->text = std::move(text); }
+
+    RecordingDesktop desktop;
+    std::shared_ptr<FakeEditor> editor = std::make_shared<FakeEditor>();
+    std::shared_ptr<Controller> controller = std::make_shared<Controller>();
+};
+
+} // namespace
+
+TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
+{
+    const String emoji = u"\U0001F389";
+    const String x4000(4000, u'x');
+    const struct
+    {
+        const char *name;
+        String text;
+        bool accepted; // false: the limits alert
+    } cases[] = {
+        {"250 one-character titles", lines(250, u"a"), true},
+        {"251 one-character titles", lines(251, u"a"), false},
+        {"one title of 4000 units", x4000, true},
+        {"one title of 4001 units", String(4001, u'x'), false},
+        {"40 x 99 units and 39 line feeds", lines(40, String(99, u'x')), true},
+        {"40 x 100 units and 39 line feeds", lines(40, String(100, u'x')), false},
+        {"an emoji counts two units", String(3998, u'x') + emoji, true},
+        {"an emoji counts two units, over", String(3999, u'x') + emoji, false},
+        {"raw text far longer than its titles",
+            lines(3000, u" \t ") + u"   " + x4000 + u"   \r\n" + lines(3000, u"\u3000"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = std::make_shared<Controller>();
+        controller->setEditor(editor);
+        desktop.requests.clear();
+        type(c.text);
+        controller->add(nullptr);
+        if (c.accepted)
+            EXPECT_EQ(
+                desktop.requests, (Requests{openOf(c.text) + " [adding]", "terminate [adding]"}));
+        else
+            EXPECT_EQ(desktop.requests, Requests{limitsAlert + " [idle]"});
+        EXPECT_EQ(controller->adding(), c.accepted);
+    }
+}
+
+TEST_F(ControllerTest, BeepsAtATextWithoutTitles)
+{
+    for (const String &text : {String(), String(u" \t\n\r\n \u3000\u00A0\n\n")}) {
+        desktop.requests.clear();
+        type(text);
+        controller->add(nullptr);
+        EXPECT_EQ(desktop.requests, Requests{"beep [idle]"});
+        EXPECT_FALSE(controller->adding());
+    }
+}
+
+TEST_F(ControllerTest, OpensTheBatchOnceAndThenIgnoresEveryAdd)
+{
+    type(u" First & second\r\n\nCaf\u00E9 + 50%\n  ");
+    Object button;
+    controller->add(&button);
+    EXPECT_EQ(desktop.requests,
+        (Requests{"open things:///add?titles=First%20%26%20second%0ACaf%C3%A9%20+%2050%25"
+                  "&reveal=true [adding]",
+            "terminate [adding]"}));
+    EXPECT_TRUE(controller->adding());
+
+    const int reads = editor->reads;
+    controller->add(nullptr);
+    controller->add(&button);
+    EXPECT_EQ(desktop.requests.size(), 2u);
+    EXPECT_EQ(editor->reads, reads);
+}
+
+TEST_F(ControllerTest, KeepsEverythingForAnotherTryWhenThingsCannotBeOpened)
+{
+    type(u"one\ntwo");
+    desktop.opens = false;
+    controller->add(nullptr);
+    EXPECT_EQ(
+        desktop.requests, (Requests{openOf(u"one\ntwo") + " [adding]", failureAlert + " [idle]"}));
+    EXPECT_FALSE(controller->adding());
+    EXPECT_EQ(editor->text, u"one\ntwo");
+
+    desktop.opens = true;
+    controller->add(nullptr);
+    EXPECT_EQ(desktop.requests.size(), 4u);
+    EXPECT_EQ(desktop.requests.back(), "terminate [adding]");
+}
+
+TEST_F(ControllerTest, DoesNothingWhileAHandOverIsInFlight)
+{
+    type(u"one");
+    controller->setAdding(true);
+    controller->add(nullptr);
+    EXPECT_TRUE(desktop.requests.empty());
+    EXPECT_EQ(editor->reads, 0);
+}
+
+TEST_F(ControllerTest, CancelAndClosingTheWindowEndTheProgramWhateverTheState)
+{
+    for (bool adding : {false, true}) {
+        desktop.requests.clear();
+        controller->setAdding(adding);
+        Object button;
+        controller->close(&button);
+        controller->close(nullptr);
+        controller->windowWillClose({});
+        EXPECT_EQ(desktop.requests.size(), 3u);
+        for (const std::string &request : desktop.requests)
+            EXPECT_TRUE(request.starts_with("terminate"));
+    }
+    EXPECT_EQ(editor->reads, 0);
+}

@@ -1,0 +1,43 @@
+// Desktop services that only record what was asked of them, in order, for tests.
+#pragma once
+
+#include "platform/appkit/Desktop.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class RecordingDesktop : public platform::Desktop
+{
+public:
+    RecordingDesktop() { platform::Desktop::setCurrent(this); }
+    ~RecordingDesktop() override { platform::Desktop::setCurrent(nullptr); }
+
+    // One line per request: "beep", "alert <message> | <informative>", "open <url>",
+    // "terminate"; each followed by " [<state>]" when `state` is set.
+    std::vector<std::string> requests;
+    bool opens = true; // the answer to openURL()
+    std::function<std::string()> state; // sampled at each request
+    std::function<void()> onAlert; // runs while the "alert" is up
+
+    void beep() override { record("beep"); }
+    void runModal(const platform::Alert &alert) override
+    {
+        record("alert " + platform::utf8String(alert.messageText) + " | "
+            + platform::utf8String(alert.informativeText));
+        if (onAlert)
+            onAlert();
+    }
+    bool openURL(const platform::URL &url) override
+    {
+        record("open " + url.absoluteString());
+        return opens;
+    }
+    void terminate() override { record("terminate"); }
+
+private:
+    void record(std::string request)
+    {
+        requests.push_back(state ? request + " [" + state() + "]" : request);
+    }
+};
