@@ -15,7 +15,8 @@ namespace platform {
 class Window;
 }
 
-class Controller : public platform::Object,
+class Controller : public std::enable_shared_from_this<Controller>,
+                   public platform::Object,
                    public platform::ApplicationDelegate,
                    public platform::WindowDelegate
 {

@@ -2,11 +2,15 @@
 #include "Application.h"
 
 #include "ApplicationDelegate.h"
+#include "Menu.h"
 #include "NativeDesktop.h"
+#include "Window.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -64,6 +68,10 @@ struct Application::Private
     std::unique_ptr<QApplication> application;
     NativeDesktop desktop;
     ApplicationDelegate *delegate = nullptr;
+    std::unique_ptr<Menu> mainMenu;
+#if defined(__APPLE__)
+    std::unique_ptr<QMenuBar> globalMenuBar;
+#endif
 };
 
 Application::Application()
@@ -111,6 +119,51 @@ void Application::terminate(Object *)
 {
     // Leaves every running event loop, a modal alert's included, so run() returns.
     QCoreApplication::exit(0);
+}
+
+void Application::setMainMenu(std::unique_ptr<Menu> menu)
+{
+    d->mainMenu = std::move(menu);
+#if defined(__APPLE__)
+    // A menu bar without a parent is the global one.
+    d->globalMenuBar.reset(makeMenuBar(*d->mainMenu, nullptr));
+#endif
+}
+
+Menu *Application::mainMenu() const
+{
+    return d->mainMenu.get();
+}
+
+void Application::activateIgnoringOtherApps(bool)
+{
+    if (!m_keyWindow)
+        return;
+    m_keyWindow->qtWindow()->raise();
+    m_keyWindow->qtWindow()->activateWindow();
+}
+
+bool Application::sendAction(const Selector &action, Responder *target, Object *sender)
+{
+    if (target)
+        return target->tryToPerform(action, sender);
+    QWidget *start = QApplication::focusWidget();
+    if (!start && m_keyWindow)
+        start = m_keyWindow->qtWindow()->focusWidget();
+    for (QWidget *widget = start; widget; widget = widget->parentWidget()) {
+        if (auto *responder = dynamic_cast<Responder *>(widget);
+            responder && responder->tryToPerform(action, sender))
+            return true;
+    }
+    return tryToPerform(action, sender);
+}
+
+bool Application::tryToPerform(const Selector &action, Object *)
+{
+    if (action.name != "terminate:")
+        return false;
+    Desktop::current().terminate();
+    return true;
 }
 
 } // namespace platform

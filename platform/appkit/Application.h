@@ -2,14 +2,23 @@
 #pragma once
 
 #include "Object.h"
+#include "Responder.h"
 
 #include <memory>
 
 namespace platform {
 
 class ApplicationDelegate;
+class Menu;
+class Window;
 
-class Application : public Object
+enum ApplicationActivationPolicy {
+    ApplicationActivationPolicyRegular = 0, // a menu bar and a Dock icon
+    ApplicationActivationPolicyAccessory = 1,
+    ApplicationActivationPolicyProhibited = 2,
+};
+
+class Application : public Object, public Responder
 {
 public:
     // The application object, made on first use together with the desktop services it
@@ -28,6 +37,28 @@ public:
     // Ends the event loop and with it the program, with status 0.
     void terminate(Object *sender);
 
+    void setActivationPolicy(ApplicationActivationPolicy policy) { m_activationPolicy = policy; }
+    ApplicationActivationPolicy activationPolicy() const { return m_activationPolicy; }
+
+    // The menu bar; complete before it is installed. Windows made afterwards show it where
+    // menus live in windows; on macOS it is the global menu bar.
+    void setMainMenu(std::unique_ptr<Menu> menu);
+    Menu *mainMenu() const;
+
+    // The window that makeKeyAndOrderFront() last brought up.
+    Window *keyWindow() const { return m_keyWindow; }
+    void setKeyWindow(Window *window) { m_keyWindow = window; }
+    // Brings the key window to the front with the keyboard, even from behind other programs.
+    void activateIgnoringOtherApps(bool ignoring);
+
+    // Sends the action to the target or, without one, along the responder chain: from the key
+    // window's first responder through its superviews to the application. Answers whether
+    // someone handled it.
+    bool sendAction(const Selector &action, Responder *target, Object *sender);
+
+    // terminate:, through the desktop services so that tests can observe it.
+    bool tryToPerform(const Selector &action, Object *sender) override;
+
     ~Application() override;
 
 private:
@@ -35,6 +66,8 @@ private:
 
     struct Private;
     std::unique_ptr<Private> d;
+    ApplicationActivationPolicy m_activationPolicy = ApplicationActivationPolicyProhibited;
+    Window *m_keyWindow = nullptr;
 };
 
 } // namespace platform

@@ -1,0 +1,56 @@
+// A key event as the program reads it: the key's virtual key code and the modifier flags, never
+// the characters the key produces, so the same keys work on every keyboard layout.
+#pragma once
+
+#include "platform/foundation/String.h"
+
+#include <cstdint>
+
+class QKeyEvent;
+
+namespace platform {
+
+enum KeyCode : std::uint16_t {
+    KeyCodeA = 0,
+    KeyCodeReturn = 36,
+    KeyCodeTab = 48,
+    KeyCodeSpace = 49,
+    KeyCodeDelete = 51,
+    KeyCodeEscape = 53,
+    KeyCodeKeypadEnter = 76,
+    KeyCodeLeftArrow = 123,
+    KeyCodeRightArrow = 124,
+    KeyCodeDownArrow = 125,
+    KeyCodeUpArrow = 126,
+    KeyCodeUnknown = 0xFFFF,
+};
+
+enum EventModifierFlags : std::uint64_t {
+    EventModifierFlagCapsLock = 1 << 16,
+    EventModifierFlagShift = 1 << 17,
+    EventModifierFlagControl = 1 << 18,
+    EventModifierFlagOption = 1 << 19,
+    EventModifierFlagCommand = 1 << 20, // Ctrl outside macOS
+    EventModifierFlagNumericPad = 1 << 21,
+};
+
+class Event
+{
+public:
+    explicit Event(QKeyEvent *keyEvent);
+
+    std::uint16_t keyCode() const { return m_keyCode; }
+    std::uint64_t modifierFlags() const { return m_modifierFlags; }
+    QKeyEvent *qtEvent() const { return m_keyEvent; }
+
+private:
+    QKeyEvent *m_keyEvent;
+    std::uint16_t m_keyCode;
+    std::uint64_t m_modifierFlags;
+};
+
+// How this platform writes the Command modifier in front of a key's name: "⌘" on macOS,
+// "Ctrl+" elsewhere.
+String commandKeyPrefix();
+
+} // namespace platform

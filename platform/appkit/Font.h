@@ -1,0 +1,23 @@
+// A font for text views.
+#pragma once
+
+#include <QFont>
+
+namespace platform {
+
+class Font
+{
+public:
+    // The system's user-interface font at `size` points (a point being a device-independent
+    // pixel, as in the rest of the geometry).
+    static Font systemFontOfSize(double size);
+
+    double pointSize() const { return m_font.pixelSize(); }
+    const QFont &qtFont() const { return m_font; }
+
+private:
+    explicit Font(QFont font) : m_font(std::move(font)) { }
+    QFont m_font;
+};
+
+} // namespace platform

@@ -1,0 +1,73 @@
+// A top-level window: its content view with AppKit geometry, title, style, delegate, minimum
+// size, placement, and which of its views has the keyboard.
+#pragma once
+
+#include "Geometry.h"
+#include "Object.h"
+#include "platform/foundation/String.h"
+
+#include <memory>
+
+class QMainWindow;
+
+namespace platform {
+
+class View;
+class WindowDelegate;
+
+enum WindowStyleMask : unsigned {
+    WindowStyleMaskBorderless = 0,
+    WindowStyleMaskTitled = 1,
+    WindowStyleMaskClosable = 2,
+    WindowStyleMaskMiniaturizable = 4,
+    WindowStyleMaskResizable = 8,
+};
+
+enum BackingStoreType { BackingStoreBuffered = 2 };
+
+class Window : public Object
+{
+public:
+    // A window whose content area has the rectangle's size. Where menus live in windows (not on
+    // macOS) it shows the application's main menu above that area.
+    Window(const Rect &contentRect, unsigned styleMask, BackingStoreType backing, bool defer);
+    ~Window() override;
+
+    String title() const;
+    void setTitle(const String &title);
+    unsigned styleMask() const { return m_styleMask; }
+
+    // Not owned.
+    WindowDelegate *delegate() const { return m_delegate; }
+    void setDelegate(WindowDelegate *delegate) { m_delegate = delegate; }
+
+    // The smallest frame, title bar and other decorations included.
+    Size minSize() const { return m_minSize; }
+    void setMinSize(const Size &size);
+
+    View *contentView() const;
+    void setContentSize(const Size &size);
+
+    void center();
+    void makeKeyAndOrderFront(Object *sender);
+    // Gives the view the keyboard; answers whether it could.
+    bool makeFirstResponder(View *view);
+    View *firstResponder() const;
+
+    // Tells the delegate, then closes.
+    void close();
+
+    QMainWindow *qtWindow() const;
+
+private:
+    friend class WindowWidget;
+    void applyMinimumSize();
+    void windowWillClose();
+
+    std::unique_ptr<QMainWindow> m_window;
+    unsigned m_styleMask;
+    WindowDelegate *m_delegate = nullptr;
+    Size m_minSize;
+};
+
+} // namespace platform

@@ -1,0 +1,32 @@
+// The editor the list is typed into: Command-Return sends it, Escape quits, and every other key
+// edits the text as usual.
+#pragma once
+
+#include "platform/appkit/TextView.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class EntryView : public platform::TextView
+{
+public:
+    using SubmitAction = std::function<void()>;
+
+    using platform::TextView::TextView;
+
+    // Return with Command, whatever else is held, runs the submit action once and inserts
+    // nothing; Escape, with any modifiers, ends the program; everything else, Return alone and
+    // the keypad's Enter included, goes to the text view.
+    void keyDown(const platform::Event &event) override;
+
+    // The action that sends the list; none until set. The editor keeps its own copy.
+    std::shared_ptr<const SubmitAction> submit() const { return m_submit.load(); }
+    void setSubmit(SubmitAction submit)
+    {
+        m_submit.store(std::make_shared<const SubmitAction>(std::move(submit)));
+    }
+
+private:
+    std::atomic<std::shared_ptr<const SubmitAction>> m_submit;
+};
