@@ -44,8 +44,8 @@ std::unique_ptr<Menu> makeMainMenu()
     menuBar->addItem(std::move(editMenuItem));
     auto editMenu = std::make_unique<Menu>(u"Edit");
     for (const EditingCommand &command : editingCommands)
-        editMenu->addItemWithTitle(command.title, selectorFromString(command.action),
-                                   command.keyEquivalent);
+        editMenu->addItemWithTitle(
+            command.title, selectorFromString(command.action), command.keyEquivalent);
     editItem->setSubmenu(std::move(editMenu));
     return menuBar;
 }
@@ -65,8 +65,8 @@ void Controller::applicationDidFinishLaunching(const Notification &)
     application.setActivationPolicy(ApplicationActivationPolicyRegular);
     application.setMainMenu(makeMainMenu());
 
-    auto window = std::make_shared<Window>(
-        Rect{0, 0, 560, 390}, WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable,
+    auto window = std::make_shared<Window>(Rect{0, 0, 560, 390},
+        WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable,
         BackingStoreBuffered, false);
     setWindow(window);
     window->setTitle(u"Add List to Things");

@@ -5,7 +5,9 @@
 
 namespace platform {
 
-TextField::TextField() : View(this) { }
+TextField::TextField()
+    : View(this)
+{ }
 
 TextField *TextField::labelWithString(const String &text)
 {
@@ -18,7 +20,8 @@ TextField *TextField::labelWithString(const String &text)
 }
 
 Button::Button(const String &title, std::function<void(Object *)> send)
-    : View(this), m_send(std::move(send))
+    : View(this)
+    , m_send(std::move(send))
 {
     setText(toQString(title));
     setAccessibleName(text());

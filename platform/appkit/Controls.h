@@ -26,9 +26,9 @@ class Button : public QPushButton, public Object, public View
 public:
     // A push button that sends `action` to `target`, which it does not own, with itself as the
     // sender. It has no key equivalent, so Return never presses it.
-    template<typename Target>
-    static Button *buttonWithTitle(const String &title, Target *target,
-                                   void (Target::*action)(Object *sender))
+    template <typename Target>
+    static Button *buttonWithTitle(
+        const String &title, Target *target, void (Target::*action)(Object *sender))
     {
         return new Button(title, [target, action](Object *sender) { (target->*action)(sender); });
     }

@@ -11,8 +11,8 @@ namespace platform {
 namespace {
 
 // The ANSI layout's key codes of the letters A to Z.
-constexpr std::uint16_t letterKeyCodes[26] = {0,  11, 8,  2,  14, 3,  5,  4,  34, 38, 40, 37, 46,
-                                              45, 31, 35, 12, 15, 1,  17, 32, 9,  13, 7,  16, 6};
+constexpr std::uint16_t letterKeyCodes[26] = {
+    0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
 
 std::uint16_t keyCodeOf(const QKeyEvent &event)
 {
@@ -68,10 +68,10 @@ std::uint64_t modifierFlagsOf(const QKeyEvent &event)
 } // namespace
 
 Event::Event(QKeyEvent *keyEvent)
-    : m_keyEvent(keyEvent), m_keyCode(keyCodeOf(*keyEvent)),
-      m_modifierFlags(modifierFlagsOf(*keyEvent))
-{
-}
+    : m_keyEvent(keyEvent)
+    , m_keyCode(keyCodeOf(*keyEvent))
+    , m_modifierFlags(modifierFlagsOf(*keyEvent))
+{ }
 
 String commandKeyPrefix()
 {

@@ -16,7 +16,9 @@ public:
     const QFont &qtFont() const { return m_font; }
 
 private:
-    explicit Font(QFont font) : m_font(std::move(font)) { }
+    explicit Font(QFont font)
+        : m_font(std::move(font))
+    { }
     QFont m_font;
 };
 

@@ -9,7 +9,7 @@ namespace {
 
 // Moves `origin` and grows `length` along one axis by their shares of `delta`.
 void resizeAxis(double &origin, double &length, double delta, bool minFlexible, bool sizeFlexible,
-                bool maxFlexible)
+    bool maxFlexible)
 {
     const int flexible = minFlexible + sizeFlexible + maxFlexible;
     if (flexible == 0)
@@ -27,9 +27,9 @@ Rect autoresizedFrame(const Rect &frame, unsigned mask, double dw, double dh)
 {
     Rect result = frame;
     resizeAxis(result.x, result.width, dw, mask & ViewMinXMargin, mask & ViewWidthSizable,
-               mask & ViewMaxXMargin);
+        mask & ViewMaxXMargin);
     resizeAxis(result.y, result.height, dh, mask & ViewMinYMargin, mask & ViewHeightSizable,
-               mask & ViewMaxYMargin);
+        mask & ViewMaxYMargin);
     return result;
 }
 

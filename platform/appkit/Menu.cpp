@@ -14,10 +14,10 @@
 namespace platform {
 
 MenuItem::MenuItem(String title, Selector action, String keyEquivalent)
-    : m_title(std::move(title)), m_action(std::move(action)),
-      m_keyEquivalent(std::move(keyEquivalent))
-{
-}
+    : m_title(std::move(title))
+    , m_action(std::move(action))
+    , m_keyEquivalent(std::move(keyEquivalent))
+{ }
 
 MenuItem::~MenuItem() = default;
 
@@ -53,7 +53,8 @@ QKeySequence shortcutOf(const String &keyEquivalent)
     if (c >= u'a' && c <= u'z')
         return QKeySequence(Qt::ControlModifier | Qt::Key(Qt::Key_A + (c - u'a')));
     if (c >= u'A' && c <= u'Z')
-        return QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key(Qt::Key_A + (c - u'A')));
+        return QKeySequence(
+            Qt::ControlModifier | Qt::ShiftModifier | Qt::Key(Qt::Key_A + (c - u'A')));
     return QKeySequence(Qt::ControlModifier | Qt::Key(QChar(c).toUpper().unicode()));
 }
 
@@ -67,7 +68,8 @@ void fillMenu(QMenu *qtMenu, const Menu &menu)
         else
             action->setMenuRole(QAction::NoRole);
         MenuItem *source = item.get();
-        QObject::connect(action, &QAction::triggered, qtMenu, [source] { source->performAction(); });
+        QObject::connect(
+            action, &QAction::triggered, qtMenu, [source] { source->performAction(); });
     }
 }
 
@@ -81,7 +83,7 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
         if (!submenu)
             continue;
         const QString title = submenu->title().empty() ? QCoreApplication::applicationName()
-                                                        : toQString(submenu->title());
+                                                       : toQString(submenu->title());
         fillMenu(bar->addMenu(title), *submenu);
     }
     return bar;

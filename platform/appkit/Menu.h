@@ -51,7 +51,9 @@ private:
 class Menu
 {
 public:
-    explicit Menu(String title = {}) : m_title(std::move(title)) { }
+    explicit Menu(String title = {})
+        : m_title(std::move(title))
+    { }
 
     const String &title() const { return m_title; }
     const std::vector<std::unique_ptr<MenuItem>> &items() const { return m_items; }

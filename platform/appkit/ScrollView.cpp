@@ -5,7 +5,8 @@
 
 namespace platform {
 
-ScrollView::ScrollView(const Rect &frame) : View(this)
+ScrollView::ScrollView(const Rect &frame)
+    : View(this)
 {
     setFrameShape(QFrame::NoFrame);
     setFrame(frame);
@@ -57,10 +58,10 @@ void ScrollView::applyScrollers()
     auto *area = m_document ? qobject_cast<QAbstractScrollArea *>(m_document->widget()) : nullptr;
     if (!area)
         return;
-    area->setVerticalScrollBarPolicy(m_hasVerticalScroller ? Qt::ScrollBarAsNeeded
-                                                           : Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(m_hasHorizontalScroller ? Qt::ScrollBarAsNeeded
-                                                               : Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(
+        m_hasVerticalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(
+        m_hasHorizontalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void ScrollView::placeSubview(View *subview)

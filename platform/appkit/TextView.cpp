@@ -10,7 +10,8 @@
 
 namespace platform {
 
-TextView::TextView(const Rect &frame) : View(this)
+TextView::TextView(const Rect &frame)
+    : View(this)
 {
     setFrame(frame);
     setTabChangesFocus(false);

@@ -23,7 +23,9 @@ public:
 
 private:
     friend class TextView;
-    explicit TextContainer(TextView *view) : m_view(view) { }
+    explicit TextContainer(TextView *view)
+        : m_view(view)
+    { }
     TextView *m_view;
 };
 

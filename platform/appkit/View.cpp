@@ -18,7 +18,9 @@ namespace {
 class ResizeWatcher : public QObject
 {
 public:
-    ResizeWatcher(QWidget *widget, View *view) : QObject(widget), m_view(view)
+    ResizeWatcher(QWidget *widget, View *view)
+        : QObject(widget)
+        , m_view(view)
     {
         widget->installEventFilter(this);
     }
@@ -41,7 +43,8 @@ int rounded(double value)
 
 } // namespace
 
-View::View(QWidget *widget) : m_widget(widget)
+View::View(QWidget *widget)
+    : m_widget(widget)
 {
     new ResizeWatcher(widget, this);
     m_frame.width = widget->width();
@@ -83,7 +86,7 @@ void View::placeSubview(View *subview)
 {
     const Rect f = subview->m_frame;
     subview->m_widget->setGeometry(rounded(f.x), rounded(m_frame.height - f.y - f.height),
-                                   rounded(f.width), rounded(f.height));
+        rounded(f.width), rounded(f.height));
 }
 
 void View::addSubview(View *subview)

@@ -18,13 +18,17 @@ namespace platform {
 class ContentView : public QWidget, public View
 {
 public:
-    ContentView() : View(this) { }
+    ContentView()
+        : View(this)
+    { }
 };
 
 class WindowWidget : public QMainWindow
 {
 public:
-    explicit WindowWidget(Window *owner) : m_owner(owner) { }
+    explicit WindowWidget(Window *owner)
+        : m_owner(owner)
+    { }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -77,7 +81,8 @@ View *viewWithWidget(View *view, const QWidget *widget)
 } // namespace
 
 Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bool)
-    : m_window(std::make_unique<WindowWidget>(this)), m_styleMask(styleMask)
+    : m_window(std::make_unique<WindowWidget>(this))
+    , m_styleMask(styleMask)
 {
     m_window->setWindowFlags(flagsOf(styleMask));
     auto *content = new ContentView;
@@ -92,7 +97,12 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
         m_window->setFixedSize(m_window->size());
 }
 
-Window::~Window() = default;
+Window::~Window()
+{
+    Application &application = Application::sharedApplication();
+    if (application.keyWindow() == this)
+        application.setKeyWindow(nullptr);
+}
 
 String Window::title() const
 {
@@ -114,8 +124,8 @@ void Window::setContentSize(const Size &size)
     const int width = int(size.width);
     int menuHeight = 0;
     if (QWidget *menu = m_window->menuWidget())
-        menuHeight = menu->hasHeightForWidth() ? menu->heightForWidth(width)
-                                               : menu->sizeHint().height();
+        menuHeight
+            = menu->hasHeightForWidth() ? menu->heightForWidth(width) : menu->sizeHint().height();
     m_window->resize(width, int(size.height) + menuHeight);
 }
 
@@ -129,18 +139,19 @@ void Window::applyMinimumSize()
 {
     const QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
     m_window->setMinimumSize(std::max(0, int(m_minSize.width) - decorations.width()),
-                             std::max(0, int(m_minSize.height) - decorations.height()));
+        std::max(0, int(m_minSize.height) - decorations.height()));
 }
 
 void Window::center()
 {
-    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    const QScreen *screen
+        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
     const QSize frame = m_window->frameGeometry().size();
     m_window->move(available.x() + (available.width() - frame.width()) / 2,
-                   available.y() + (available.height() - frame.height()) / 2);
+        available.y() + (available.height() - frame.height()) / 2);
 }
 
 void Window::makeKeyAndOrderFront(Object *)

@@ -1,0 +1,388 @@
+// The launch sequence and the interactive program, over real Qt widgets on the offscreen
+// platform, with the desktop services recorded.
+#include "platform/appkit/Window.h"
+
+#include "app/Controller.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/Controls.h"
+#include "platform/appkit/Menu.h"
+#include "platform/appkit/QtString.h"
+#include "platform/appkit/ScrollView.h"
+#include "support/RecordingDesktop.h"
+#include "ui/EntryView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using Requests = std::vector<std::string>;
+
+namespace {
+
+class WindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller->applicationDidFinishLaunching({});
+        window = controller->window().get();
+        editor = dynamic_cast<EntryView *>(controller->editor().get());
+        ASSERT_TRUE(window && editor);
+        QApplication::processEvents();
+    }
+
+    std::vector<View *> subviews() const { return window->contentView()->subviews(); }
+    Button *button(int index) const { return dynamic_cast<Button *>(subviews().at(index)); }
+    QAction *menuAction(const QString &menu, const QString &item) const
+    {
+        for (QAction *top : window->qtWindow()->menuBar()->actions()) {
+            if (top->text() != menu)
+                continue;
+            for (QAction *action : top->menu()->actions()) {
+                if (action->text() == item)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+    // Types the text key by key, "\n" as the Return key.
+    void typeText(const QString &text)
+    {
+        const QStringList lines = text.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, lines[i]);
+        }
+    }
+    std::string urlOf(const char *query) const
+    {
+        return std::string("open things:///add?titles=") + query + "&reveal=true";
+    }
+
+    RecordingDesktop desktop;
+    std::shared_ptr<Controller> controller = std::make_shared<Controller>();
+    Window *window = nullptr;
+    EntryView *editor = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
+{
+    EXPECT_EQ(
+        Application::sharedApplication().activationPolicy(), ApplicationActivationPolicyRegular);
+    EXPECT_EQ(window->title(), u"Add List to Things");
+    EXPECT_EQ(window->styleMask(),
+        unsigned(WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable));
+    const Qt::WindowFlags flags = window->qtWindow()->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window->delegate(), controller.get());
+    EXPECT_EQ(window->minSize(), (Size{460, 320}));
+    const QMainWindow *qtWindow = window->qtWindow();
+    EXPECT_EQ(
+        qtWindow->minimumSize() + (qtWindow->frameGeometry().size() - qtWindow->geometry().size()),
+        QSize(460, 320));
+    EXPECT_TRUE(window->qtWindow()->isVisible());
+    EXPECT_EQ(window->contentView()->widget()->size(), QSize(560, 390));
+
+    ASSERT_EQ(subviews().size(), 4u);
+    auto *hint = dynamic_cast<TextField *>(subviews()[0]);
+    auto *scrollView = dynamic_cast<ScrollView *>(subviews()[1]);
+    ASSERT_TRUE(hint && scrollView && button(2) && button(3));
+    EXPECT_EQ(hint->text(),
+        QString::fromUtf8("One task per line • Return adds a line • "
+                          "Ctrl+Return sends to Inbox"));
+    EXPECT_EQ(button(2)->title(), u"Cancel");
+    EXPECT_EQ(button(3)->title(), u"Add to Things");
+    const struct
+    {
+        View *view;
+        Rect frame;
+        unsigned mask;
+        QRect qtGeometry; // y measured from the top
+    } layout[] = {
+        {hint, {20, 350, 520, 20}, 10, {20, 20, 520, 20}},
+        {scrollView, {20, 65, 520, 270}, 18, {20, 55, 520, 270}},
+        {button(2), {320, 18, 90, 30}, 1, {320, 342, 90, 30}},
+        {button(3), {420, 18, 120, 30}, 1, {420, 342, 120, 30}},
+    };
+    for (const auto &expected : layout) {
+        EXPECT_EQ(expected.view->frame(), expected.frame);
+        EXPECT_EQ(expected.view->autoresizingMask(), expected.mask);
+        EXPECT_EQ(expected.view->widget()->geometry(), expected.qtGeometry);
+    }
+    for (int i : {2, 3}) {
+        EXPECT_FALSE(button(i)->autoDefault());
+        EXPECT_TRUE(button(i)->shortcut().isEmpty());
+    }
+
+    EXPECT_EQ(scrollView->documentView(), editor);
+    EXPECT_EQ(scrollView->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(editor->autoresizingMask(), unsigned(ViewWidthSizable));
+    EXPECT_EQ(editor->font().pixelSize(), 16);
+    EXPECT_EQ(editor->document()->documentMargin(), 8);
+    EXPECT_TRUE(editor->string().empty());
+    EXPECT_TRUE(editor->submit());
+    EXPECT_EQ(window->firstResponder(), editor);
+    EXPECT_TRUE(editor->hasFocus());
+    EXPECT_EQ(editor->accessibleName(), "Tasks");
+    EXPECT_EQ(editor->accessibleDescription(), hint->text());
+    EXPECT_EQ(button(3)->accessibleName(), "Add to Things");
+}
+
+TEST_F(WindowTest, ResizingFollowsTheMasks)
+{
+    window->setContentSize({660, 440});
+    QApplication::processEvents();
+    const Rect expected[] = {
+        {20, 400, 620, 20},
+        {20, 65, 620, 320},
+        {420, 18, 90, 30},
+        {520, 18, 120, 30},
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(subviews()[i]->frame(), expected[i]) << i;
+    EXPECT_EQ(button(3)->geometry(), QRect(520, 440 - 48, 120, 30));
+    EXPECT_EQ(editor->width(), subviews()[1]->widget()->contentsRect().width());
+
+    // Back to where it started, and nothing has drifted.
+    window->setContentSize({560, 390});
+    QApplication::processEvents();
+    EXPECT_EQ(subviews()[1]->frame(), (Rect{20, 65, 520, 270}));
+    EXPECT_EQ(button(2)->frame(), (Rect{320, 18, 90, 30}));
+}
+
+TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
+{
+    const Menu *mainMenu = Application::sharedApplication().mainMenu();
+    ASSERT_TRUE(mainMenu);
+    ASSERT_EQ(mainMenu->items().size(), 2u);
+    const Menu *applicationMenu = mainMenu->items()[0]->submenu();
+    const Menu *editMenu = mainMenu->items()[1]->submenu();
+    ASSERT_TRUE(applicationMenu && editMenu);
+    EXPECT_EQ(applicationMenu->title(), u"");
+    EXPECT_EQ(editMenu->title(), u"Edit");
+
+    const struct
+    {
+        const Menu *menu;
+        std::size_t index;
+        const char16_t *title;
+        const char *action;
+        const char16_t *key;
+        const char *shortcut;
+    } items[] = {
+        {applicationMenu, 0, u"Quit", "terminate:", u"q", "Ctrl+Q"},
+        {editMenu, 0, u"Undo", "undo:", u"z", "Ctrl+Z"},
+        {editMenu, 1, u"Cut", "cut:", u"x", "Ctrl+X"},
+        {editMenu, 2, u"Copy", "copy:", u"c", "Ctrl+C"},
+        {editMenu, 3, u"Paste", "paste:", u"v", "Ctrl+V"},
+        {editMenu, 4, u"Select All", "selectAll:", u"a", "Ctrl+A"},
+    };
+    EXPECT_EQ(applicationMenu->items().size(), 1u);
+    EXPECT_EQ(editMenu->items().size(), 5u);
+    for (const auto &expected : items) {
+        const MenuItem &item = *expected.menu->items().at(expected.index);
+        EXPECT_EQ(item.title(), expected.title);
+        EXPECT_EQ(item.action().name, expected.action);
+        EXPECT_EQ(item.keyEquivalent(), expected.key);
+        EXPECT_EQ(item.target(), nullptr);
+        const QString menuTitle = expected.menu == applicationMenu ? "Brindlepad" : "Edit";
+        QAction *action = menuAction(menuTitle, toQString(item.title()));
+        ASSERT_TRUE(action) << expected.action;
+        EXPECT_EQ(action->shortcut().toString(), expected.shortcut);
+    }
+    EXPECT_EQ(window->qtWindow()->menuBar()->actions().size(), 2);
+}
+
+TEST_F(WindowTest, UntargetedMenuActionsTravelTheResponderChain)
+{
+    typeText("one two");
+    menuAction("Edit", "Select All")->trigger();
+    EXPECT_EQ(editor->textCursor().selectedText(), "one two");
+    menuAction("Edit", "Cut")->trigger();
+    EXPECT_EQ(editor->string(), u"");
+    EXPECT_EQ(QApplication::clipboard()->text(), "one two");
+    menuAction("Edit", "Paste")->trigger();
+    menuAction("Edit", "Paste")->trigger();
+    EXPECT_EQ(editor->string(), u"one twoone two");
+    menuAction("Edit", "Undo")->trigger();
+    EXPECT_EQ(editor->string(), u"one two");
+    menuAction("Edit", "Select All")->trigger();
+    menuAction("Edit", "Copy")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "one two");
+    EXPECT_TRUE(desktop.requests.empty());
+
+    menuAction("Brindlepad", "Quit")->trigger();
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
+}
+
+TEST_F(WindowTest, KeyEquivalentsReachTheEditorAndQuit)
+{
+    typeText("abc");
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "abc");
+    QTest::keyClick(editor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), u"");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), u"abcabc");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), u"abc");
+    EXPECT_TRUE(desktop.requests.empty());
+    QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
+}
+
+TEST_F(WindowTest, EditorKeys)
+{
+    int submits = 0;
+    editor->setSubmit([&] { ++submits; });
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier; // Command
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool submits;
+        bool terminates;
+        const char16_t *text; // after "ab" was typed; what the base editor makes of the key
+    } cases[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier, false, false, u"ab\n"},
+        {"Shift-Return", Qt::Key_Return, Qt::ShiftModifier, false, false, u"ab\u2028"},
+        {"Option-Return", Qt::Key_Return, Qt::AltModifier, false, false, u"ab"},
+        {"Control-Return", Qt::Key_Return, Qt::MetaModifier, false, false, u"ab"},
+        {"Command-Return", Qt::Key_Return, ctrl, true, false, u"ab"},
+        {"Command-Shift-Return", Qt::Key_Return, ctrl | Qt::ShiftModifier, true, false, u"ab"},
+        {"Command-Option-Return", Qt::Key_Return, ctrl | Qt::AltModifier, true, false, u"ab"},
+        {"Command-Control-Return", Qt::Key_Return, ctrl | Qt::MetaModifier, true, false, u"ab"},
+        {"Command-keypad Enter", Qt::Key_Enter, ctrl | Qt::KeypadModifier, false, false, u"ab"},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, false, u"ab\n"},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false, true, u"ab"},
+        {"Command-Escape", Qt::Key_Escape, ctrl, false, true, u"ab"},
+        {"Command-Shift-Escape", Qt::Key_Escape, ctrl | Qt::ShiftModifier, false, true, u"ab"},
+        {"Option-Control-Escape", Qt::Key_Escape, Qt::AltModifier | Qt::MetaModifier, false, true,
+            u"ab"},
+        {"a letter", Qt::Key_C, Qt::NoModifier, false, false, u"abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->clear();
+        desktop.requests.clear();
+        submits = 0;
+        typeText("ab");
+        QTest::keyClick(editor, c.key, c.modifiers);
+        EXPECT_EQ(submits, c.submits ? 1 : 0);
+        EXPECT_EQ(desktop.requests, c.terminates ? Requests{"terminate"} : Requests{});
+        EXPECT_EQ(editor->string(), c.text);
+    }
+
+    // Automatic repeats run the action each time.
+    editor->clear();
+    submits = 0;
+    for (int i = 0; i < 3; ++i)
+        QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_Return, QString(), ctrl, true);
+    EXPECT_EQ(submits, 3);
+}
+
+TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
+{
+    typeText("  one\n\ntwo  ");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests, (Requests{urlOf("one%0Atwo"), "terminate"}));
+    EXPECT_EQ(editor->string(), u"  one\n\ntwo  ");
+
+    // Another window, for the button.
+    RecordingDesktop second;
+    auto other = std::make_shared<Controller>();
+    other->applicationDidFinishLaunching({});
+    auto *otherEditor = dynamic_cast<EntryView *>(other->editor().get());
+    otherEditor->setPlainText(QString::fromUtf16(u"Caf\u00E9\u00A0au lait\r\n\U0001F389 & more"));
+    auto *addButton = dynamic_cast<Button *>(other->window()->contentView()->subviews()[3]);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    EXPECT_EQ(second.requests,
+        (Requests{urlOf("Caf%C3%A9%C2%A0au%20lait%0A%F0%9F%8E%89%20%26%20more"), "terminate"}));
+    EXPECT_EQ(other->window()->firstResponder(), otherEditor); // the click left the keyboard there
+}
+
+TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
+{
+    desktop.opens = false;
+    desktop.state = [this] { return utf8String(editor->string()); };
+    editor->setPlainText(QString::fromUtf16(u"a\u00A0b\nc"));
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests,
+        (Requests{urlOf("a%C2%A0b%0Ac") + " [a\u00A0b\nc]",
+            "alert Things could not be opened | Your list is still here. Check that "
+            "Things 3 is installed. [a\u00A0b\nc]"}));
+    EXPECT_EQ(editor->string(), u"a\u00A0b\nc");
+}
+
+TEST_F(WindowTest, CancelAndClosingTheWindowEndTheProgram)
+{
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
+    window->qtWindow()->close();
+    EXPECT_EQ(desktop.requests, (Requests{"terminate", "terminate"}));
+}
+
+TEST_F(WindowTest, PastedStyledTextArrivesPlainInTheEditorsFont)
+{
+    auto *mime = new QMimeData;
+    mime->setHtml("<b style='font-size:40px'>Bold</b> <i>task</i>");
+    mime->setText("Bold task");
+    QApplication::clipboard()->setMimeData(mime);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->string(), u"Bold task");
+    for (auto it = editor->document()->firstBlock().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        EXPECT_FALSE(format.font().bold());
+        EXPECT_FALSE(format.font().italic());
+        EXPECT_NE(format.font().pixelSize(), 40);
+    }
+}
+
+TEST_F(WindowTest, LongLinesWrapInsteadOfScrollingSideways)
+{
+    typeText(QString(400, 'w') + " " + QString(400, 'x'));
+    QApplication::processEvents();
+    EXPECT_GT(editor->document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+}
+
+TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
+{
+    RecordingDesktop desktop;
+    EntryView bare(Rect{0, 0, 100, 100});
+    EXPECT_FALSE(bare.submit());
+    QTest::keyClick(&bare, Qt::Key_Return, Qt::ControlModifier); // nothing to run, no crash
+    EXPECT_EQ(bare.string(), u"");
+
+    auto controller = std::make_shared<Controller>();
+    controller->applicationDidFinishLaunching({});
+    auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
+    editor->setPlainText("task");
+    const std::shared_ptr<const EntryView::SubmitAction> action = editor->submit();
+    const std::weak_ptr<Controller> watch = controller;
+    controller.reset();
+    EXPECT_TRUE(watch.expired()); // the action did not keep it
+    (*action)();
+    EXPECT_TRUE(desktop.requests.empty());
+}
