@@ -79,6 +79,8 @@ Application::Application()
 {
     d->application.reset(startQApplication());
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
+    // Ties the window to the installed desktop entry (its icon and name in docks and panels).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
     // Closing the window ends the program through its delegate, not behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop::setCurrent(&d->desktop);
