@@ -5,6 +5,7 @@ is the registered handler of things: URLs in a private desktop."""
 
 import argparse
 import os
+import urllib.parse
 import shutil
 import subprocess
 import sys
@@ -30,6 +31,12 @@ RECORDER = os.path.join(HERE, "..", "support", "record-url")
 
 def url(titles):
     return "things:///add?titles=" + titles + "&reveal=true"
+
+
+def encoded(*titles):
+    """The query encoding of the titles joined by line feeds: everything a query does not allow,
+    and "&", as UTF-8 %XX."""
+    return urllib.parse.quote("\n".join(titles), safe="!$'()*+,;=:@/?~")
 
 
 class XServer:
@@ -129,7 +136,7 @@ class Session:
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.clipboard_owner.stdin.write(text.encode())
         self.clipboard_owner.stdin.close()
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 120
         while self.clipboard() != text:
             assert time.monotonic() < deadline, "xclip did not take the clipboard"
             time.sleep(0.02)
@@ -148,7 +155,7 @@ class Session:
         into spaces, as copying from the editor does)."""
         self.set_clipboard("\0sentinel")
         self.key("ctrl+a", "ctrl+c")
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 120
         while (text := self.clipboard()) == "\0sentinel":
             assert time.monotonic() < deadline, "the editor did not copy"
             time.sleep(0.02)
@@ -168,8 +175,8 @@ class Session:
 
     # Observation ---------------------------------------------------------------------------
 
-    def wait_for_alert(self):
-        alert = self.display.wait_for_window(is_alert)
+    def wait_for_alert(self, timeout=10):
+        alert = self.display.wait_for_window(is_alert, timeout)
         assert alert, "no alert appeared"
         return alert
 
@@ -215,6 +222,10 @@ HAND_OVER = [
     ("inner no-break space", "tea\u00a0time\n\u00a0edge\u00a0", "tea%C2%A0time%0Aedge"),
     ("shell metacharacters", "$(touch pwned); `touch pwned` | \"q\" 'q' \\ > pwned",
      "$(touch%20pwned);%20%60touch%20pwned%60%20%7C%20%22q%22%20'q'%20%5C%20%3E%20pwned"),
+    ("NUL, control characters and bidirectional overrides",
+     "nul\0inside\n\x01\x07bell\x1b[31mred\n\u202eevil\u202c txt\n%s %u %% ${HOME}",
+     encoded("nul\0inside", "\x01\x07bell\x1b[31mred", "\u202eevil\u202c txt",
+             "%s %u %% ${HOME}")),
 ]
 
 
@@ -276,6 +287,35 @@ def over_the_limits(text, shot=None):
         assert session.wait_exit() == 0
         assert session.urls() == []
     return case
+
+
+HUGE_LINES = 340_000
+
+
+def huge_list():
+    """About 20 MB in over 300,000 lines, plain enough to come back unchanged through a copy."""
+    words = ["buy", "milk", "call", "Anna", "café", "crème", "book", "train", "tickets",
+             "Friday", "naïve", "résumé", "renew", "passport", "plan", "Zürich", "review"]
+    lines = []
+    for i in range(HUGE_LINES):
+        lines.append(" ".join(words[(i * 7 + k * 3) % len(words)] for k in range(6 + i % 5))
+                     + f" #{i:07d}")
+    return "\n".join(lines) + "\n"
+
+
+def huge_paste(session, out):
+    session.start()
+    text = huge_list()
+    assert len(text.encode()) > 20_000_000
+    session.paste(text)
+    session.key("ctrl+Return")
+    session.wait_for_alert(timeout=120)
+    session.key("Return")
+    session.assert_running()
+    assert session.editor_text() == text, "the text changed"
+    assert session.urls() == []
+    session.key("Escape")
+    assert session.wait_exit() == 0
 
 
 def failure_then_retry(session, out):
@@ -349,6 +389,7 @@ CASES += [
     ("keys: Ctrl+Q quits", quits_on("ctrl+q")),
     ("limits: 251 one-character titles", over_the_limits("x\n" * 251, shot="limits-alert.png")),
     ("limits: one title of 4,001 units", over_the_limits("y" * 4001)),
+    ("limits: a paste of 20 MB", huge_paste),
     ("failure: no handler, then one registered", failure_then_retry),
     ("empty: nothing is sent or shown", empty_sends_nothing),
     ("ending: the Cancel button", cancel_button),

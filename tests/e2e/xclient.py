@@ -98,19 +98,14 @@ class Display:
         _x.XCloseDisplay(self._display)
 
     def _drain(self, timeout):
-        deadline = time.monotonic() + timeout
-        while True:
-            while _x.XPending(self._display):
-                event = _XEvent()
-                _x.XNextEvent(self._display, ctypes.byref(event))
-                if event.type == _MapNotify:
-                    self._mapped.append(event.xany.window)
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return
-            select.select([_x.XConnectionNumber(self._display)], [], [], left)
-            if not _x.XPending(self._display):
-                return
+        """Reads the events that are waiting, or else those that arrive within `timeout`."""
+        if not _x.XPending(self._display) and timeout > 0:
+            select.select([_x.XConnectionNumber(self._display)], [], [], timeout)
+        while _x.XPending(self._display):
+            event = _XEvent()
+            _x.XNextEvent(self._display, ctypes.byref(event))
+            if event.type == _MapNotify:
+                self._mapped.append(event.xany.window)
 
     def forget_mapped(self):
         self._drain(0)
@@ -172,10 +167,9 @@ class Display:
         _x.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
         _x.XFlush(self._display)
 
-    def screenshot(self, path, rect=None):
-        """Writes what the screen shows in the rectangle (x, y, width, height), or all of it, to
-        a PNG file: windows standing in front, such as an alert, included."""
-        x, y, width, height = rect or self.geometry(self._root)
+    def pixels(self, rect):
+        """The screen's pixels in the rectangle (x, y, width, height), four bytes each (BGRX)."""
+        x, y, width, height = rect
         image = _x.XGetImage(self._display, self._root, x, y, width, height, 0xFFFFFFFF, _ZPixmap)
         if not image:
             raise RuntimeError("XGetImage failed")
@@ -183,9 +177,17 @@ class Display:
         data = ctypes.string_at(image.contents.data, stride * height)
         _x.XFree(image.contents.data)
         _x.XFree(image)
+        return b"".join(data[row * stride: row * stride + width * 4] for row in range(height))
+
+    def screenshot(self, path, rect=None):
+        """Writes what the screen shows in the rectangle (x, y, width, height), or all of it, to
+        a PNG file: windows standing in front, such as an alert, included."""
+        rect = rect or self.geometry(self._root)
+        width, height = rect[2], rect[3]
+        data = self.pixels(rect)
         rows = bytearray()
         for y in range(height):
-            row = data[y * stride: y * stride + width * 4]
+            row = data[y * width * 4: (y + 1) * width * 4]
             rows.append(0)
             pixels = bytearray(width * 3)
             pixels[0::3], pixels[1::3], pixels[2::3] = row[2::4], row[1::4], row[0::4]

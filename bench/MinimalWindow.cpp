@@ -1,0 +1,38 @@
+// The floor for start-up: a plain Qt Widgets program that shows the same window, menus and
+// widgets as Brindlepad, built without any of Brindlepad's code.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle("Add List to Things");
+    QMenu *applicationMenu = window.menuBar()->addMenu("Brindlepad");
+    applicationMenu->addAction("Quit", QKeySequence("Ctrl+Q"), &application, &QApplication::quit);
+    QMenu *edit = window.menuBar()->addMenu("Edit");
+    for (const char *item : {"Undo", "Cut", "Copy", "Paste", "Select All"})
+        edit->addAction(item);
+
+    auto *content = new QWidget;
+    window.setCentralWidget(content);
+    auto *hint = new QLabel(
+        "One task per line • Return adds a line • Ctrl+Return sends to Inbox", content);
+    hint->setGeometry(20, 20, 520, 20);
+    auto *editor = new QPlainTextEdit(content);
+    editor->setGeometry(20, 55, 520, 270);
+    QFont font = editor->font();
+    font.setPixelSize(16);
+    editor->setFont(font);
+    (new QPushButton("Cancel", content))->setGeometry(320, 342, 90, 30);
+    (new QPushButton("Add to Things", content))->setGeometry(420, 342, 120, 30);
+    window.resize(560, 390 + window.menuBar()->sizeHint().height());
+    window.show();
+    window.activateWindow();
+    editor->setFocus();
+    return application.exec();
+}
