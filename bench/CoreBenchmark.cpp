@@ -8,36 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
 #include <map>
-#include <new>
 #include <sstream>
-
-// Live heap bytes, as malloc accounts them, to weigh the extracted list. GCC cannot see that
-// this operator new allocates with malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::size_t liveBytes = 0;
-
-void *operator new(std::size_t size)
-{
-    void *p = std::malloc(size ? size : 1);
-    if (!p)
-        throw std::bad_alloc();
-    liveBytes += malloc_usable_size(p);
-    return p;
-}
-
-void operator delete(void *p) noexcept
-{
-    if (p)
-        liveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 namespace {
 
@@ -67,11 +39,10 @@ void titles(benchmark::State &state)
     const platform::String &text = listOfSize(std::size_t(state.range(0)));
     std::size_t resultBytes = 0, count = 0;
     for (auto _ : state) {
-        const std::size_t before = liveBytes;
         platform::StringList list = core::titles(text);
-        resultBytes = liveBytes - before;
+        resultBytes = list.allocatedBytes();
         count = list.size();
-        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size() * 2));
     state.counters["titles"] = double(count);
@@ -98,7 +69,7 @@ void titlesOfFile(benchmark::State &state, const std::string &path)
     const platform::String text = platform::stringWithUTF8String(bytes.str());
     for (auto _ : state) {
         platform::StringList list = core::titles(text);
-        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(list);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size() * 2));
 }

@@ -74,3 +74,71 @@ TEST(StringOperations, SplitKeepsEveryPieceTrimTouchesOnlyTheEnds)
     EXPECT_EQ(componentsJoinedByString({u"a"}, u"\n"), u"a");
     EXPECT_EQ(componentsJoinedByString({u"a", u"", u"b"}, u"\n"), u"a\n\nb");
 }
+
+TEST(StringOperations, SplitFindsBreaksAtEveryPositionOfABlock)
+{
+    // Breaks are searched in blocks; put them at every offset, in the tail, and side by side.
+    const CharacterSet &newlines = CharacterSet::newlineCharacterSet();
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char16_t lineBreak : {u'\n', u'\r', u'\u2029', u'\u0085'}) {
+                String text(length, u'\u00E9');
+                text[at] = lineBreak;
+                if (at + 1 < length)
+                    text[at + 1] = u'\v';
+                std::vector<StringView> expected;
+                std::size_t start = 0;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (newlines.characterIsMember(text[i])) {
+                        expected.push_back(StringView(text).substr(start, i - start));
+                        start = i + 1;
+                    }
+                }
+                expected.push_back(StringView(text).substr(start));
+                ASSERT_EQ(componentsSeparatedByCharactersInSet(text, newlines), expected)
+                    << "length " << length << ", break at " << at;
+            }
+        }
+    }
+}
+
+TEST(StringOperations, FindMembersReportsEveryMemberWhateverItsRoom)
+{
+    String text;
+    for (int i = 0; i < 100; ++i)
+        text += u"\n\n" + String(std::size_t(i % 19), u'x');
+    const CharacterSet &newlines = CharacterSet::newlineCharacterSet();
+    std::vector<std::size_t> found;
+    std::size_t positions[16], scanned = 0;
+    do {
+        const std::size_t count = newlines.findMembers(text, scanned, positions, 16, scanned);
+        found.insert(found.end(), positions, positions + count);
+    } while (scanned < text.size());
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            expected.push_back(i);
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(newlines.findFirstMember(u"abc"), StringView::npos);
+    EXPECT_EQ(newlines.findFirstMember(String(37, u'x') + u"\u2028", 5), 37u);
+}
+
+TEST(StringList, HoldsCopiesAndPiecesInOrder)
+{
+    StringList list{u"one", u"", u"three"};
+    list.push_back(u"four");
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1], u"");
+    EXPECT_EQ(list.back(), u"four");
+    EXPECT_EQ(list.totalLength(), 12u);
+
+    const String source = u"  alpha  beta ";
+    StringList pieces(source);
+    pieces.appendPiece(2, 5);
+    pieces.appendPiece(9, 4);
+    EXPECT_EQ(pieces, (StringList{u"alpha", u"beta"}));
+    EXPECT_NE(pieces, (StringList{u"alpha", u"bet"}));
+    EXPECT_NE(pieces, (StringList{u"alphabeta"}));
+    EXPECT_EQ(componentsJoinedByString(pieces, u"\n"), u"alpha\nbeta");
+}

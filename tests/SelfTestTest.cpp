@@ -24,7 +24,7 @@ StringList titlesKeepingEmptyPieces(StringView text)
     StringList all;
     for (StringView piece :
         componentsSeparatedByCharactersInSet(text, CharacterSet::newlineCharacterSet()))
-        all.emplace_back(piece);
+        all.push_back(piece);
     return all;
 }
 
@@ -37,7 +37,7 @@ StringList titlesTrimmingOnlySpaces(StringView text)
         line.remove_prefix(std::min(line.find_first_not_of(u' '), line.size()));
         line.remove_suffix(line.size() - std::min(line.find_last_not_of(u' ') + 1, line.size()));
         if (!line.empty())
-            titles.emplace_back(line);
+            titles.push_back(line);
     }
     return titles;
 }

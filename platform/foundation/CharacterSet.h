@@ -2,7 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -20,11 +24,28 @@ public:
 
     bool characterIsMember(char16_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1; }
 
+    // The position of the first member at or after `from`, or npos.
+    std::size_t findFirstMember(std::u16string_view text, std::size_t from = 0) const;
+
+    // Finds members from `from` on and writes their positions, in order, to `positions`, which
+    // has room for `capacity` (at least 16). Returns how many it wrote; every member before
+    // `scannedTo` has then been reported. Text is split at every line break, so this is the hot
+    // loop of title extraction: a set of a few ranges is searched 16 code units at a time.
+    std::size_t findMembers(std::u16string_view text, std::size_t from, std::size_t *positions,
+        std::size_t capacity, std::size_t &scannedTo) const;
+
 private:
     CharacterSet() = default;
     void add(char16_t first, char16_t last);
 
+    static constexpr std::size_t simdRanges = 4;
+
     std::array<std::uint64_t, 1024> m_bits{};
+    std::vector<std::pair<char16_t, char16_t>> m_ranges; // the members, as inclusive ranges
+    // The first four ranges, the last repeated to fill them; searched in blocks when they are all.
+    std::array<char16_t, simdRanges> m_rangeFirsts{};
+    std::array<char16_t, simdRanges> m_rangeWidths{};
+    bool m_blockSearch = false;
 };
 
 } // namespace platform

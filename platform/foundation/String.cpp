@@ -1,8 +1,6 @@
 // UTF-8 conversion, splitting, trimming and joining of UTF-16 text.
 #include "String.h"
 
-#include "CharacterSet.h"
-
 namespace platform {
 
 namespace {
@@ -123,34 +121,17 @@ std::vector<StringView> componentsSeparatedByCharactersInSet(
     StringView text, const CharacterSet &separators)
 {
     std::vector<StringView> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (separators.characterIsMember(text[i])) {
-            pieces.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    pieces.push_back(text.substr(start));
+    enumerateComponentsSeparatedByCharactersInSet(
+        text, separators, [&pieces](StringView piece) { pieces.push_back(piece); });
     return pieces;
-}
-
-StringView stringByTrimmingCharactersInSet(StringView text, const CharacterSet &set)
-{
-    std::size_t first = 0, last = text.size();
-    while (first < last && set.characterIsMember(text[first]))
-        ++first;
-    while (last > first && set.characterIsMember(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
 }
 
 String componentsJoinedByString(const StringList &list, StringView separator)
 {
-    std::size_t length = 0;
-    for (const String &element : list)
-        length += element.size() + separator.size();
     String joined;
-    joined.reserve(length);
+    if (list.empty())
+        return joined;
+    joined.reserve(list.totalLength() + (list.size() - 1) * separator.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i > 0)
             joined += separator;

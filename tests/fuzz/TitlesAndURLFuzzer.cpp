@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::memcpy(text.data(), data, text.size() * 2);
 
     const StringList titles = core::titles(text);
-    for (const String &title : titles) {
+    for (const StringView title : titles) {
         require(!title.empty(), "a title is empty");
         require(title.find_first_of(lineBreaks) == String::npos, "a title holds a line break");
         require(trimmed.find(title.front()) == String::npos, "a title starts with white space");

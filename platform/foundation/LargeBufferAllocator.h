@@ -1,0 +1,56 @@
+// An allocator for buffers that may grow to many megabytes, such as the text of a long list:
+// large blocks are backed by huge pages where the system offers them, which spares the kernel
+// a page fault for every 4 KiB that is first written.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace platform {
+
+template <typename T> class LargeBufferAllocator
+{
+public:
+    using value_type = T;
+
+    LargeBufferAllocator() = default;
+    template <typename U> LargeBufferAllocator(const LargeBufferAllocator<U> &) noexcept { }
+
+    T *allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        void *block = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        constexpr std::size_t hugePage = std::size_t{2} << 20;
+        if (bytes >= 2 * hugePage) {
+            const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+            block = std::aligned_alloc(hugePage, rounded);
+            if (block)
+                madvise(block, rounded, MADV_HUGEPAGE); // advice only; failure changes nothing
+        }
+#endif
+        if (!block)
+            block = std::malloc(bytes ? bytes : 1);
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T *>(block);
+    }
+
+    void deallocate(T *block, std::size_t) noexcept
+    {
+        std::free(block);
+    }
+
+    template <typename U>
+    friend bool operator==(const LargeBufferAllocator &, const LargeBufferAllocator<U> &)
+    {
+        return true;
+    }
+};
+
+} // namespace platform
