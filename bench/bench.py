@@ -182,8 +182,8 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "## Title extraction and the URL, beside memcpy",
         "",
         "Throughput in MB/s of UTF-16 input (realistic lists: accents, emoji, CRLF and LF, blank "
-        "lines, white space around tasks). Memory is what the extracted list holds, as malloc "
-        "counts it, per byte of input.",
+        "lines, white space around tasks). Memory is what the extracted list has allocated, its "
+        "text and its index, per byte of input.",
         "",
         "| input | memcpy | `titles` | `titles` / memcpy | `targetURL` | `targetURL` / memcpy "
         "| list memory / input | titles |",
@@ -199,6 +199,13 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         f"{'met' if big['titles'] >= 1000 else 'missed'} ({big['titles']:.0f} MB/s); "
         f"list memory within 3× the input: {'met' if big['memory'] <= 3 else 'missed'} "
         f"({big['memory']:.2f}×).",
+        "",
+        "The list owns its titles in one buffer: extraction copies the text once and records each "
+        "title as a piece of that copy, line breaks are found 16 code units at a time, and "
+        "buffers of several megabytes ask for huge pages, so a list of a million titles costs "
+        "a few allocations and page faults instead of a million. `targetURL` percent-encodes "
+        "through UTF-8 byte by byte; it has no target, and a real batch is at most 4,000 code "
+        "units, for which it takes microseconds.",
         "",
         f"## Start-up under Xvfb, beside a minimal Qt program ({runs} alternating runs, medians)",
         "",
@@ -236,6 +243,10 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         f"| Ctrl+Return to the limits alert (median of rounds) | {submit_ms:.1f} ms |",
         f"| of which the key press tool itself, about | {key_ms:.1f} ms |",
         f"| `titles` alone on the same text | {file_titles_ms:.1f} ms |",
+        "",
+        "The rest of the submission is reading the editor's 20 MB out of the text document, "
+        "extraction, and building and mapping the alert; the editor stays responsive, and the "
+        "end-to-end test checks that the text is intact afterwards.",
         "",
     ]
     return "\n".join(lines)

@@ -88,6 +88,7 @@ class Session:
             XDG_CONFIG_HOME=self.path("config"), XDG_CONFIG_DIRS=self.path("config"),
             XDG_RUNTIME_DIR=self.path("runtime"), BROWSER="false")
         self.clipboard_owner = None
+        self.editor_copied = False
         self.process = None
         self.window = None
 
@@ -128,6 +129,7 @@ class Session:
                        timeout=30)
 
     def set_clipboard(self, text):
+        self.editor_copied = False
         if self.clipboard_owner:
             self.clipboard_owner.kill()
             self.clipboard_owner.wait(10)
@@ -152,14 +154,18 @@ class Session:
 
     def editor_text(self):
         """The editor's text, copied out through the clipboard (which turns no-break spaces
-        into spaces, as copying from the editor does)."""
-        self.set_clipboard("\0sentinel")
+        into spaces, as copying from the editor does). The program takes the clipboard only once
+        it has handled every key sent before, a paste included."""
+        if self.editor_copied:
+            self.set_clipboard("\0sentinel")  # no paste is in flight: hand it back to xclip
+        self.editor_copied = True
+        before = self.display.clipboard_owner()
         self.key("ctrl+a", "ctrl+c")
         deadline = time.monotonic() + 120
-        while (text := self.clipboard()) == "\0sentinel":
+        while self.display.clipboard_owner() in (before, 0):
             assert time.monotonic() < deadline, "the editor did not copy"
             time.sleep(0.02)
-        return text
+        return self.clipboard()
 
     def click(self, x, y):
         """Clicks at a point of the content area, in points from its bottom-left corner."""

@@ -80,6 +80,8 @@ _x.XGetImage.restype = ctypes.POINTER(_XImage)
 _x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x.XGetSelectionOwner.restype = Window
+_x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, Atom]
 
 
 class Display:
@@ -154,6 +156,10 @@ class Display:
         attributes = _XWindowAttributes()
         _x.XGetWindowAttributes(self._display, window, ctypes.byref(attributes))
         return attributes.x, attributes.y, attributes.width, attributes.height
+
+    def clipboard_owner(self):
+        """The window that owns the clipboard selection, or 0."""
+        return _x.XGetSelectionOwner(self._display, _x.XInternAtom(self._display, b"CLIPBOARD", 0))
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager does for the close control."""
