@@ -12,7 +12,6 @@ public:
     // pixel, as in the rest of the geometry).
     static Font systemFontOfSize(double size);
 
-    double pointSize() const { return m_font.pixelSize(); }
     const QFont &qtFont() const { return m_font; }
 
 private:

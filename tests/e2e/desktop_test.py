@@ -260,12 +260,11 @@ def keys_insert_lines(session, out):
     session.type("b")
     session.key("shift+Return")
     session.type("c")
-    session.key("ctrl+KP_Enter")
-    session.assert_running()
-    assert session.urls() == []
+    session.key("ctrl+KP_Enter")  # had it sent the list, the "d" would never arrive
+    session.type("d")
     session.key("ctrl+shift+Return")
     assert session.wait_exit() == 0
-    assert session.wait_for_urls(1) == [url("a%0Ab%0Ac")], session.urls()
+    assert session.wait_for_urls(1) == [url("a%0Ab%0Acd")], session.urls()
 
 
 def quits_on(*keys):
@@ -388,7 +387,8 @@ CASES = [(f"hand-over: {name}", hand_over(text, expected,
 CASES += [
     ("hand-over by the Add to Things button", hand_over("by button\nclick", "by%20button%0Aclick",
                                                         by_button=True)),
-    ("keys: Return, Shift+Return and Ctrl+KP_Enter insert, Ctrl+Shift+Return sends",
+    ("keys: Return and Shift+Return insert a line, Ctrl+KP_Enter sends nothing, "
+     "Ctrl+Shift+Return sends",
      keys_insert_lines),
     ("keys: Escape quits", quits_on("Escape")),
     ("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape")),
