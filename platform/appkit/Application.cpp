@@ -7,7 +7,6 @@
 #include "Window.h"
 
 #include <QApplication>
-#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
