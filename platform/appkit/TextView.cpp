@@ -50,7 +50,6 @@ void TextView::setFont(const Font &font)
 
 void TextView::setTextContainerInset(const Size &inset)
 {
-    m_inset = inset;
     // The document's margin scrolls with the text, as an inset does; it is one value, so any
     // difference between the two goes to the viewport's margins.
     const double margin = std::min(inset.width, inset.height);

@@ -43,14 +43,11 @@ public:
 
     // This view holds plain text only: pasted styled text arrives as plain text in its font.
     void setRichText(bool richText);
-    bool isRichText() const { return false; }
     void setFont(const Font &font);
     void setTextContainerInset(const Size &inset);
-    Size textContainerInset() const { return m_inset; }
-    void setVerticallyResizable(bool resizable) { m_verticallyResizable = resizable; }
-    bool isVerticallyResizable() const { return m_verticallyResizable; }
+    // The editor always grows with its text inside its scroll view, so there is nothing to set.
+    void setVerticallyResizable(bool) { }
     void setHorizontallyResizable(bool resizable);
-    bool isHorizontallyResizable() const { return m_horizontallyResizable; }
     TextContainer &textContainer() { return m_textContainer; }
 
     // undo:, cut:, copy:, paste: and selectAll:.
@@ -64,8 +61,6 @@ private:
     void applyWrapping();
 
     TextContainer m_textContainer{this};
-    Size m_inset;
-    bool m_verticallyResizable = true;
     bool m_horizontallyResizable = false;
     bool m_widthTracksTextView = true;
 };
