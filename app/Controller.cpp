@@ -7,6 +7,16 @@
 
 using namespace platform;
 
+Controller::Controller(LaunchSequence launchSequence)
+    : m_launchSequence(std::move(launchSequence))
+{ }
+
+void Controller::applicationDidFinishLaunching(const Notification &)
+{
+    if (m_launchSequence)
+        m_launchSequence(*this);
+}
+
 void Controller::add(Object *)
 {
     if (adding())
@@ -18,9 +28,10 @@ void Controller::add(Object *)
         desktop.beep();
         return;
     }
-    // The count goes first, so an oversized list is never joined.
+    // The count goes first; the length is that of the titles joined by line feeds, counted
+    // without joining them.
     if (list.size() > maximumTitleCount
-        || componentsJoinedByString(list, u"\n").size() > maximumJoinedLength) {
+        || list.totalLength() + list.size() - 1 > maximumJoinedLength) {
         desktop.runModal(
             {u"Please use a shorter list", u"Up to 250 tasks and 4,000 characters per batch."});
         return;

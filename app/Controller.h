@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -24,7 +25,13 @@ public:
     static constexpr std::size_t maximumTitleCount = 250;
     static constexpr std::size_t maximumJoinedLength = 4000; // UTF-16 code units
 
-    // Builds the menus and the window; the launch sequence lives with the interface it builds.
+    // What builds the menus and the window once the application has launched. It lives with the
+    // interface it builds, so the controller does not depend on that interface.
+    using LaunchSequence = std::function<void(Controller &controller)>;
+
+    explicit Controller(LaunchSequence launchSequence = {});
+
+    // Runs the launch sequence.
     void applicationDidFinishLaunching(const platform::Notification &notification) override;
     // Ends the program.
     void windowWillClose(const platform::Notification &notification) override;
@@ -45,6 +52,7 @@ public:
     void setAdding(bool adding) { m_adding.store(adding); }
 
 private:
+    LaunchSequence m_launchSequence;
     std::atomic<std::shared_ptr<platform::Window>> m_window;
     std::atomic<std::shared_ptr<platform::Text>> m_editor;
     std::atomic<bool> m_adding = false;

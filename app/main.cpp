@@ -2,6 +2,7 @@
 #include "Controller.h"
 #include "SelfTest.h"
 #include "platform/appkit/Application.h"
+#include "ui/LaunchSequence.h"
 
 #include <cstring>
 #include <memory>
@@ -14,7 +15,7 @@ int main(int argc, const char **argv)
 
     platform::Application &application = platform::Application::sharedApplication();
     // Shared, so that the editor's submit action can refer to it weakly.
-    const auto controller = std::make_shared<Controller>();
+    const auto controller = std::make_shared<Controller>(runLaunchSequence);
     application.setDelegate(controller.get());
     return application.run();
 }

@@ -10,6 +10,7 @@
 #include "platform/appkit/ScrollView.h"
 #include "support/RecordingDesktop.h"
 #include "ui/EntryView.h"
+#include "ui/LaunchSequence.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,8 +43,20 @@ protected:
         QApplication::processEvents();
     }
 
-    std::vector<View *> subviews() const { return window->contentView()->subviews(); }
-    Button *button(int index) const { return dynamic_cast<Button *>(subviews().at(index)); }
+    // The controls as a user finds them: the one label and scroll view, the buttons by name.
+    // (The views are no QObject classes of their own, so findChild<>() cannot tell them apart.)
+    template <typename T> static T *find(const Window *window, const QString &accessibleName = {})
+    {
+        for (QWidget *widget : window->qtWindow()->findChildren<QWidget *>()) {
+            auto *found = dynamic_cast<T *>(widget);
+            if (found && (accessibleName.isEmpty() || widget->accessibleName() == accessibleName))
+                return found;
+        }
+        return nullptr;
+    }
+    TextField *hint() const { return find<TextField>(window); }
+    ScrollView *scrollView() const { return find<ScrollView>(window); }
+    Button *button(const QString &name) const { return find<Button>(window, name); }
     QAction *menuAction(const QString &menu, const QString &item) const
     {
         for (QAction *top : window->qtWindow()->menuBar()->actions()) {
@@ -72,7 +85,7 @@ protected:
     }
 
     RecordingDesktop desktop;
-    std::shared_ptr<Controller> controller = std::make_shared<Controller>();
+    std::shared_ptr<Controller> controller = std::make_shared<Controller>(runLaunchSequence);
     Window *window = nullptr;
     EntryView *editor = nullptr;
 };
@@ -98,15 +111,15 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_TRUE(window->qtWindow()->isVisible());
     EXPECT_EQ(window->contentView()->widget()->size(), QSize(560, 390));
 
-    ASSERT_EQ(subviews().size(), 4u);
-    auto *hint = dynamic_cast<TextField *>(subviews()[0]);
-    auto *scrollView = dynamic_cast<ScrollView *>(subviews()[1]);
-    ASSERT_TRUE(hint && scrollView && button(2) && button(3));
+    TextField *hint = this->hint();
+    ScrollView *scrollView = this->scrollView();
+    Button *cancel = button("Cancel"), *add = button("Add to Things");
+    ASSERT_TRUE(hint && scrollView && cancel && add);
     EXPECT_EQ(hint->text(),
         QString::fromUtf8("One task per line • Return adds a line • "
                           "Ctrl+Return sends to Inbox"));
-    EXPECT_EQ(button(2)->title(), u"Cancel");
-    EXPECT_EQ(button(3)->title(), u"Add to Things");
+    EXPECT_EQ(cancel->title(), u"Cancel");
+    EXPECT_EQ(add->title(), u"Add to Things");
     const struct
     {
         View *view;
@@ -114,19 +127,19 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
         unsigned mask;
         QRect qtGeometry; // y measured from the top
     } layout[] = {
-        {hint, {20, 350, 520, 20}, 10, {20, 20, 520, 20}},
-        {scrollView, {20, 65, 520, 270}, 18, {20, 55, 520, 270}},
-        {button(2), {320, 18, 90, 30}, 1, {320, 342, 90, 30}},
-        {button(3), {420, 18, 120, 30}, 1, {420, 342, 120, 30}},
+        {hint, {20, 350, 520, 20}, ViewWidthSizable | ViewMinYMargin, {20, 20, 520, 20}},
+        {scrollView, {20, 65, 520, 270}, ViewWidthSizable | ViewHeightSizable, {20, 55, 520, 270}},
+        {cancel, {320, 18, 90, 30}, ViewMinXMargin, {320, 342, 90, 30}},
+        {add, {420, 18, 120, 30}, ViewMinXMargin, {420, 342, 120, 30}},
     };
     for (const auto &expected : layout) {
         EXPECT_EQ(expected.view->frame(), expected.frame);
         EXPECT_EQ(expected.view->autoresizingMask(), expected.mask);
         EXPECT_EQ(expected.view->widget()->geometry(), expected.qtGeometry);
     }
-    for (int i : {2, 3}) {
-        EXPECT_FALSE(button(i)->autoDefault());
-        EXPECT_TRUE(button(i)->shortcut().isEmpty());
+    for (Button *b : {cancel, add}) {
+        EXPECT_FALSE(b->autoDefault());
+        EXPECT_TRUE(b->shortcut().isEmpty());
     }
 
     EXPECT_EQ(scrollView->documentView(), editor);
@@ -143,29 +156,34 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(editor->accessibleName(), "Tasks");
     EXPECT_EQ(editor->accessibleDescription(), hint->text());
-    EXPECT_EQ(button(3)->accessibleName(), "Add to Things");
 }
 
 TEST_F(WindowTest, ResizingFollowsTheMasks)
 {
+    // 100 points wider and 50 taller.
     window->setContentSize({660, 440});
     QApplication::processEvents();
-    const Rect expected[] = {
-        {20, 400, 620, 20},
-        {20, 65, 620, 320},
-        {420, 18, 90, 30},
-        {520, 18, 120, 30},
+    const struct
+    {
+        const char *name;
+        View *view;
+        Rect frame;
+    } expected[] = {
+        {"hint", hint(), {20, 400, 620, 20}},
+        {"scroll view", scrollView(), {20, 65, 620, 320}},
+        {"Cancel", button("Cancel"), {420, 18, 90, 30}},
+        {"Add to Things", button("Add to Things"), {520, 18, 120, 30}},
     };
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(subviews()[i]->frame(), expected[i]) << i;
-    EXPECT_EQ(button(3)->geometry(), QRect(520, 440 - 48, 120, 30));
-    EXPECT_EQ(editor->width(), subviews()[1]->widget()->contentsRect().width());
+    for (const auto &e : expected)
+        EXPECT_EQ(e.view->frame(), e.frame) << e.name;
+    EXPECT_EQ(button("Add to Things")->geometry(), QRect(520, 440 - 48, 120, 30));
+    EXPECT_EQ(editor->width(), scrollView()->contentsRect().width());
 
     // Back to where it started, and nothing has drifted.
     window->setContentSize({560, 390});
     QApplication::processEvents();
-    EXPECT_EQ(subviews()[1]->frame(), (Rect{20, 65, 520, 270}));
-    EXPECT_EQ(button(2)->frame(), (Rect{320, 18, 90, 30}));
+    EXPECT_EQ(scrollView()->frame(), (Rect{20, 65, 520, 270}));
+    EXPECT_EQ(button("Cancel")->frame(), (Rect{320, 18, 90, 30}));
 }
 
 TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
@@ -311,11 +329,12 @@ TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
 
     // Another window, for the button.
     RecordingDesktop second;
-    auto other = std::make_shared<Controller>();
+    auto other = std::make_shared<Controller>(runLaunchSequence);
     other->applicationDidFinishLaunching({});
     auto *otherEditor = dynamic_cast<EntryView *>(other->editor().get());
     otherEditor->setPlainText(QString::fromUtf16(u"Caf\u00E9\u00A0au lait\r\n\U0001F389 & more"));
-    auto *addButton = dynamic_cast<Button *>(other->window()->contentView()->subviews()[3]);
+    Button *addButton = find<Button>(other->window().get(), "Add to Things");
+    ASSERT_TRUE(addButton);
     QTest::mouseClick(addButton, Qt::LeftButton);
     EXPECT_EQ(second.requests,
         (Requests{urlOf("Caf%C3%A9%C2%A0au%20lait%0A%F0%9F%8E%89%20%26%20more"), "terminate"}));
@@ -337,7 +356,7 @@ TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
 
 TEST_F(WindowTest, CancelAndClosingTheWindowEndTheProgram)
 {
-    QTest::mouseClick(button(2), Qt::LeftButton);
+    QTest::mouseClick(button("Cancel"), Qt::LeftButton);
     EXPECT_EQ(desktop.requests, Requests{"terminate"});
     window->qtWindow()->close();
     EXPECT_EQ(desktop.requests, (Requests{"terminate", "terminate"}));
@@ -375,7 +394,7 @@ TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
     QTest::keyClick(&bare, Qt::Key_Return, Qt::ControlModifier); // nothing to run, no crash
     EXPECT_EQ(bare.string(), u"");
 
-    auto controller = std::make_shared<Controller>();
+    auto controller = std::make_shared<Controller>(runLaunchSequence);
     controller->applicationDidFinishLaunching({});
     auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
     editor->setPlainText("task");

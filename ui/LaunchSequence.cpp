@@ -1,5 +1,7 @@
 // The launch sequence: the menus, then the window with its label, editor and buttons, shown with
 // the keyboard in the editor.
+#include "LaunchSequence.h"
+
 #include "EntryView.h"
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
@@ -59,7 +61,7 @@ String hintText()
 
 } // namespace
 
-void Controller::applicationDidFinishLaunching(const Notification &)
+void runLaunchSequence(Controller &controller)
 {
     Application &application = Application::sharedApplication();
     application.setActivationPolicy(ApplicationActivationPolicyRegular);
@@ -68,9 +70,9 @@ void Controller::applicationDidFinishLaunching(const Notification &)
     auto window = std::make_shared<Window>(Rect{0, 0, 560, 390},
         WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable,
         BackingStoreBuffered, false);
-    setWindow(window);
+    controller.setWindow(window);
     window->setTitle(u"Add List to Things");
-    window->setDelegate(this);
+    window->setDelegate(&controller);
     window->setMinSize({460, 320});
     View *content = window->contentView();
 
@@ -86,7 +88,7 @@ void Controller::applicationDidFinishLaunching(const Notification &)
 
     auto *editor = new EntryView(scrollView->bounds());
     // The editor lives in the window, so holding it holds the window.
-    setEditor(std::shared_ptr<Text>(window, editor));
+    controller.setEditor(std::shared_ptr<Text>(window, editor));
     editor->setRichText(false);
     editor->setFont(Font::systemFontOfSize(16));
     editor->setTextContainerInset({8, 8});
@@ -97,7 +99,7 @@ void Controller::applicationDidFinishLaunching(const Notification &)
     editor->setAccessibilityLabel(u"Tasks");
     editor->setAccessibilityHelp(hintText());
 
-    const std::weak_ptr<Controller> weakSelf = weak_from_this();
+    const std::weak_ptr<Controller> weakSelf = controller.weak_from_this();
     editor->setSubmit([weakSelf] {
         if (const std::shared_ptr<Controller> self = weakSelf.lock())
             self->add(nullptr);
@@ -105,12 +107,12 @@ void Controller::applicationDidFinishLaunching(const Notification &)
     scrollView->setDocumentView(editor);
     content->addSubview(scrollView);
 
-    Button *cancel = Button::buttonWithTitle(u"Cancel", this, &Controller::close);
+    Button *cancel = Button::buttonWithTitle(u"Cancel", &controller, &Controller::close);
     cancel->setFrame({320, 18, 90, 30});
     cancel->setAutoresizingMask(ViewMinXMargin);
     content->addSubview(cancel);
 
-    Button *addButton = Button::buttonWithTitle(u"Add to Things", this, &Controller::add);
+    Button *addButton = Button::buttonWithTitle(u"Add to Things", &controller, &Controller::add);
     addButton->setFrame({420, 18, 120, 30});
     addButton->setAutoresizingMask(ViewMinXMargin);
     content->addSubview(addButton);

@@ -3,6 +3,7 @@
 
 #include "ApplicationDelegate.h"
 #include "Menu.h"
+#include "MenuBarPlacement.h"
 #include "NativeDesktop.h"
 #include "Window.h"
 
@@ -68,9 +69,7 @@ struct Application::Private
     NativeDesktop desktop;
     ApplicationDelegate *delegate = nullptr;
     std::unique_ptr<Menu> mainMenu;
-#if defined(__APPLE__)
-    std::unique_ptr<QMenuBar> globalMenuBar;
-#endif
+    std::unique_ptr<QMenuBar> applicationMenuBar;
 };
 
 Application::Application()
@@ -101,11 +100,6 @@ void Application::setDelegate(ApplicationDelegate *delegate)
     d->delegate = delegate;
 }
 
-ApplicationDelegate *Application::delegate() const
-{
-    return d->delegate;
-}
-
 int Application::run()
 {
     QTimer::singleShot(0, d->application.get(), [this] {
@@ -125,10 +119,7 @@ void Application::terminate(Object *)
 void Application::setMainMenu(std::unique_ptr<Menu> menu)
 {
     d->mainMenu = std::move(menu);
-#if defined(__APPLE__)
-    // A menu bar without a parent is the global one.
-    d->globalMenuBar.reset(makeMenuBar(*d->mainMenu, nullptr));
-#endif
+    d->applicationMenuBar = makeApplicationMenuBar(*d->mainMenu);
 }
 
 Menu *Application::mainMenu() const

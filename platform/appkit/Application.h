@@ -28,7 +28,6 @@ public:
 
     // Not owned: the caller keeps the delegate alive while the loop runs.
     void setDelegate(ApplicationDelegate *delegate);
-    ApplicationDelegate *delegate() const;
 
     // Runs the event loop, calling the delegate's applicationDidFinishLaunching() from inside
     // it first. Returns 0 once the application has terminated.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -19,9 +20,9 @@ Desktop &Desktop::current()
     return *installed;
 }
 
-void Desktop::setCurrent(Desktop *desktop)
+Desktop *Desktop::setCurrent(Desktop *desktop)
 {
-    installed = desktop;
+    return std::exchange(installed, desktop);
 }
 
 } // namespace platform

@@ -31,8 +31,8 @@ public:
     virtual void terminate() = 0;
 
     static Desktop &current();
-    // Not owned; stays installed until replaced.
-    static void setCurrent(Desktop *desktop);
+    // Not owned; stays installed until replaced. Answers the one it replaced, or null.
+    static Desktop *setCurrent(Desktop *desktop);
 };
 
 } // namespace platform

@@ -10,16 +10,9 @@ namespace platform {
 
 namespace {
 
-// The ANSI layout's key codes of the letters A to Z.
-constexpr std::uint16_t letterKeyCodes[26] = {
-    0, 11, 8, 2, 14, 3, 5, 4, 34, 38, 40, 37, 46, 45, 31, 35, 12, 15, 1, 17, 32, 9, 13, 7, 16, 6};
-
 std::uint16_t keyCodeOf(const QKeyEvent &event)
 {
-    const int key = event.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return letterKeyCodes[key - Qt::Key_A];
-    switch (key) {
+    switch (event.key()) {
     case Qt::Key_Return:
         // Some systems report the keypad's Enter as Return with the keypad flag.
         return event.modifiers() & Qt::KeypadModifier ? KeyCodeKeypadEnter : KeyCodeReturn;
@@ -30,18 +23,6 @@ std::uint16_t keyCodeOf(const QKeyEvent &event)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         return KeyCodeTab;
-    case Qt::Key_Space:
-        return KeyCodeSpace;
-    case Qt::Key_Backspace:
-        return KeyCodeDelete;
-    case Qt::Key_Left:
-        return KeyCodeLeftArrow;
-    case Qt::Key_Right:
-        return KeyCodeRightArrow;
-    case Qt::Key_Down:
-        return KeyCodeDownArrow;
-    case Qt::Key_Up:
-        return KeyCodeUpArrow;
     default:
         return KeyCodeUnknown;
     }

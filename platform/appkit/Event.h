@@ -10,18 +10,12 @@ class QKeyEvent;
 
 namespace platform {
 
+// The keys the program tells apart; every other key reads as KeyCodeUnknown.
 enum KeyCode : std::uint16_t {
-    KeyCodeA = 0,
     KeyCodeReturn = 36,
     KeyCodeTab = 48,
-    KeyCodeSpace = 49,
-    KeyCodeDelete = 51,
     KeyCodeEscape = 53,
     KeyCodeKeypadEnter = 76,
-    KeyCodeLeftArrow = 123,
-    KeyCodeRightArrow = 124,
-    KeyCodeDownArrow = 125,
-    KeyCodeUpArrow = 126,
     KeyCodeUnknown = 0xFFFF,
 };
 

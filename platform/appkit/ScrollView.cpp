@@ -18,14 +18,8 @@ void ScrollView::setBorderType(BorderType type)
     case NoBorder:
         setFrameStyle(QFrame::NoFrame);
         break;
-    case LineBorder:
-        setFrameStyle(QFrame::Box | QFrame::Plain);
-        break;
     case BezelBorder:
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        break;
-    case GrooveBorder:
-        setFrameStyle(QFrame::Box | QFrame::Sunken);
         break;
     }
     if (m_document)
@@ -35,12 +29,6 @@ void ScrollView::setBorderType(BorderType type)
 void ScrollView::setHasVerticalScroller(bool has)
 {
     m_hasVerticalScroller = has;
-    applyScrollers();
-}
-
-void ScrollView::setHasHorizontalScroller(bool has)
-{
-    m_hasHorizontalScroller = has;
     applyScrollers();
 }
 
@@ -60,8 +48,7 @@ void ScrollView::applyScrollers()
         return;
     area->setVerticalScrollBarPolicy(
         m_hasVerticalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    area->setHorizontalScrollBarPolicy(
-        m_hasHorizontalScroller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void ScrollView::placeSubview(View *subview)

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-enum BorderType { NoBorder = 0, LineBorder = 1, BezelBorder = 2, GrooveBorder = 3 };
+enum BorderType { NoBorder = 0, BezelBorder = 2 };
 
 class ScrollView : public QFrame, public View
 {
@@ -15,8 +15,9 @@ public:
     explicit ScrollView(const Rect &frame);
 
     void setBorderType(BorderType type);
+    // The vertical scroller shows when the document is taller than the visible area; there is
+    // never a horizontal one.
     void setHasVerticalScroller(bool has);
-    void setHasHorizontalScroller(bool has);
 
     // The document becomes the one subview. A document that scrolls itself (a text view) fills
     // the visible area, takes over the scrollers and grows with its content inside it.
@@ -31,7 +32,6 @@ private:
 
     View *m_document = nullptr;
     bool m_hasVerticalScroller = false;
-    bool m_hasHorizontalScroller = false;
 };
 
 } // namespace platform

@@ -70,11 +70,6 @@ void TextContainer::setWidthTracksTextView(bool tracks)
     m_view->applyWrapping();
 }
 
-bool TextContainer::widthTracksTextView() const
-{
-    return m_view->m_widthTracksTextView;
-}
-
 void TextView::applyWrapping()
 {
     const bool wraps = m_widthTracksTextView && !m_horizontallyResizable;

@@ -19,7 +19,6 @@ class TextContainer
 {
 public:
     void setWidthTracksTextView(bool tracks);
-    bool widthTracksTextView() const;
 
 private:
     friend class TextView;

@@ -34,7 +34,6 @@ public:
     // subviews stand in front of earlier ones.
     void addSubview(View *subview);
     const std::vector<View *> &subviews() const { return m_subviews; }
-    View *superview() const { return m_superview; }
 
     // What a screen reader says of the view: its name, and a longer description.
     void setAccessibilityLabel(const String &label);

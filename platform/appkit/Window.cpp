@@ -2,7 +2,7 @@
 #include "Window.h"
 
 #include "Application.h"
-#include "Menu.h"
+#include "MenuBarPlacement.h"
 #include "QtString.h"
 #include "View.h"
 #include "WindowDelegate.h"
@@ -87,10 +87,10 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     m_window->setWindowFlags(flagsOf(styleMask));
     auto *content = new ContentView;
     m_window->setCentralWidget(content);
-#if !defined(__APPLE__)
-    if (const Menu *mainMenu = Application::sharedApplication().mainMenu())
-        m_window->setMenuBar(makeMenuBar(*mainMenu, m_window.get()));
-#endif
+    if (const Menu *mainMenu = Application::sharedApplication().mainMenu()) {
+        if (QMenuBar *menuBar = makeWindowMenuBar(*mainMenu, m_window.get()))
+            m_window->setMenuBar(menuBar);
+    }
     content->setFrame({0, 0, contentRect.width, contentRect.height});
     setContentSize(contentRect.size());
     if (!(styleMask & WindowStyleMaskResizable))
@@ -174,11 +174,6 @@ View *Window::firstResponder() const
 {
     const QWidget *focused = m_window->focusWidget();
     return focused ? viewWithWidget(contentView(), focused) : nullptr;
-}
-
-void Window::close()
-{
-    m_window->close();
 }
 
 void Window::windowWillClose()

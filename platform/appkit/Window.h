@@ -54,9 +54,6 @@ public:
     bool makeFirstResponder(View *view);
     View *firstResponder() const;
 
-    // Tells the delegate, then closes.
-    void close();
-
     QMainWindow *qtWindow() const;
 
 private:

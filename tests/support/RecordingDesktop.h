@@ -10,8 +10,13 @@
 class RecordingDesktop : public platform::Desktop
 {
 public:
-    RecordingDesktop() { platform::Desktop::setCurrent(this); }
-    ~RecordingDesktop() override { platform::Desktop::setCurrent(nullptr); }
+    // Installed for its lifetime; the one it replaced comes back afterwards, so fakes nest.
+    RecordingDesktop()
+        : m_previous(platform::Desktop::setCurrent(this))
+    { }
+    ~RecordingDesktop() override { platform::Desktop::setCurrent(m_previous); }
+    RecordingDesktop(const RecordingDesktop &) = delete;
+    RecordingDesktop &operator=(const RecordingDesktop &) = delete;
 
     // One line per request: "beep", "alert <message> | <informative>", "open <url>",
     // "terminate"; each followed by " [<state>]" when `state` is set.
@@ -36,6 +41,8 @@ public:
     void terminate() override { record("terminate"); }
 
 private:
+    platform::Desktop *m_previous;
+
     void record(std::string request)
     {
         requests.push_back(state ? request + " [" + state() + "]" : request);
