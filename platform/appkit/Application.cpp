@@ -127,14 +127,6 @@ Menu *Application::mainMenu() const
     return d->mainMenu.get();
 }
 
-void Application::activateIgnoringOtherApps(bool)
-{
-    if (!m_keyWindow)
-        return;
-    m_keyWindow->qtWindow()->raise();
-    m_keyWindow->qtWindow()->activateWindow();
-}
-
 bool Application::sendAction(const Selector &action, Responder *target, Object *sender)
 {
     if (target)

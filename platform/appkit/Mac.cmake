@@ -1,2 +1,8 @@
 # macOS: one global menu bar, URLs handed to the system workspace.
-target_sources(appkit PRIVATE MenuBarPlacementMac.cpp WorkspaceMac.cpp)
+target_sources(appkit PRIVATE
+    ActivationMac.cpp
+    AlertMac.cpp
+    MenuBarPlacementMac.cpp
+    WindowCenteringMac.cpp
+    WorkspaceMac.cpp
+)

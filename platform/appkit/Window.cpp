@@ -8,10 +8,8 @@
 #include "WindowDelegate.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QScreen>
 
 namespace platform {
 
@@ -140,18 +138,6 @@ void Window::applyMinimumSize()
     const QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
     m_window->setMinimumSize(std::max(0, int(m_minSize.width) - decorations.width()),
         std::max(0, int(m_minSize.height) - decorations.height()));
-}
-
-void Window::center()
-{
-    const QScreen *screen
-        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = m_window->frameGeometry().size();
-    m_window->move(available.x() + (available.width() - frame.width()) / 2,
-        available.y() + (available.height() - frame.height()) / 2);
 }
 
 void Window::makeKeyAndOrderFront(Object *)

@@ -1,0 +1,17 @@
+// Bringing the application to the front on macOS.
+#include "Application.h"
+#include "Window.h"
+
+#include <QMainWindow>
+
+namespace platform {
+
+void Application::activateIgnoringOtherApps(bool)
+{
+    if (!m_keyWindow)
+        return;
+    m_keyWindow->qtWindow()->raise();
+    m_keyWindow->qtWindow()->activateWindow();
+}
+
+} // namespace platform
