@@ -12,6 +12,7 @@
 #include "ui/EntryView.h"
 #include "ui/LaunchSequence.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -60,12 +61,22 @@ protected:
     QAction *menuAction(const QString &menu, const QString &item) const
     {
         for (QAction *top : window->qtWindow()->menuBar()->actions()) {
-            if (top->text() != menu)
+            if (withoutMnemonic(top->text()) != menu)
                 continue;
             for (QAction *action : top->menu()->actions()) {
                 if (action->text() == item)
                     return action;
             }
+        }
+        return nullptr;
+    }
+    // The title as it reads: Qt's text holds the "&" that marks a menu's mnemonic.
+    static QString withoutMnemonic(QString text) { return text.remove(u'&'); }
+    QMenu *menu(const QString &title) const
+    {
+        for (QAction *top : window->qtWindow()->menuBar()->actions()) {
+            if (withoutMnemonic(top->text()) == title)
+                return top->menu();
         }
         return nullptr;
     }
@@ -155,7 +166,13 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_EQ(window->firstResponder(), editor);
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(editor->accessibleName(), "Tasks");
-    EXPECT_EQ(editor->accessibleDescription(), hint->text());
+    // The hint labels the editor; the editor does not repeat it in its description.
+    EXPECT_EQ(hint->buddy(), editor);
+    const auto labelled
+        = QAccessible::queryAccessibleInterface(hint)->relations(QAccessible::Labelled);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled.first().first->object(), editor);
+    EXPECT_TRUE(editor->accessibleDescription().isEmpty());
 }
 
 TEST_F(WindowTest, ResizingFollowsTheMasks)
@@ -227,6 +244,72 @@ TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
         EXPECT_EQ(action->shortcut().toString(), expected.shortcut);
     }
     EXPECT_EQ(window->qtWindow()->menuBar()->actions().size(), 2);
+}
+
+TEST_F(WindowTest, MenusOpenFromTheKeyboard)
+{
+    const QList<QAction *> bar = window->qtWindow()->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), "&Brindlepad");
+    EXPECT_EQ(bar[1]->text(), "&Edit");
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *menu;
+    } cases[] = {
+        {"Alt+B", Qt::Key_B, Qt::AltModifier, "Brindlepad"},
+        {"Alt+E", Qt::Key_E, Qt::AltModifier, "Edit"},
+        {"F10", Qt::Key_F10, Qt::NoModifier, "Brindlepad"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(editor, c.key, c.modifiers);
+        QWidget *open = QApplication::activePopupWidget();
+        EXPECT_EQ(open, menu(c.menu));
+        if (open)
+            QTest::keyClick(open, Qt::Key_Escape);
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        // The offscreen platform does not give the window back its activation as a desktop does.
+        window->makeKeyAndOrderFront(nullptr);
+        window->makeFirstResponder(editor);
+        QApplication::processEvents();
+        EXPECT_EQ(editor->string(), u""); // no letter went into the text
+    }
+    EXPECT_TRUE(desktop.requests.empty());
+}
+
+TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)
+{
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *focus; // the button that has the keyboard afterwards, or none for the editor
+        const char16_t *text;
+    } cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, nullptr, u"ab\t"},
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, "Cancel", u"ab"},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrl | Qt::ShiftModifier, "Add to Things", u"ab"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->clear();
+        window->makeFirstResponder(editor);
+        typeText("ab");
+        QTest::keyClick(editor, c.key, c.modifiers);
+        EXPECT_EQ(editor->string(), c.text);
+        EXPECT_EQ(QApplication::focusWidget(),
+            c.focus ? static_cast<QWidget *>(button(c.focus)) : editor);
+    }
+    // Space presses the button that Ctrl+Tab reached.
+    window->makeFirstResponder(editor);
+    QTest::keyClick(editor, Qt::Key_Tab, ctrl);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
 }
 
 TEST_F(WindowTest, UntargetedMenuActionsTravelTheResponderChain)

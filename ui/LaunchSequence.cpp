@@ -97,7 +97,8 @@ void runLaunchSequence(Controller &controller)
     editor->setAutoresizingMask(ViewWidthSizable);
     editor->textContainer().setWidthTracksTextView(true);
     editor->setAccessibilityLabel(u"Tasks");
-    editor->setAccessibilityHelp(hintText());
+    // The hint is the editor's label, so a screen reader reads it on focus.
+    editor->setAccessibilityTitleUIElement(hint);
 
     const std::weak_ptr<Controller> weakSelf = controller.weak_from_this();
     editor->setSubmit([weakSelf] {

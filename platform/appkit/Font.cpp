@@ -1,16 +1,16 @@
 // The system font through Qt's font database.
 #include "Font.h"
 
-#include <QFontDatabase>
+#include "PointScale.h"
 
-#include <cmath>
+#include <QFontDatabase>
 
 namespace platform {
 
 Font Font::systemFontOfSize(double size)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(static_cast<int>(std::lround(size)));
+    font.setPixelSize(pixelsFromPoints(size));
     return Font(font);
 }
 

@@ -8,8 +8,8 @@ namespace platform {
 class Font
 {
 public:
-    // The system's user-interface font at `size` points (a point being a device-independent
-    // pixel, as in the rest of the geometry).
+    // The system's user-interface font at `size` points, a point being as many pixels as in the
+    // rest of the geometry (see PointScale.h).
     static Font systemFontOfSize(double size);
 
     const QFont &qtFont() const { return m_font; }

@@ -2,6 +2,7 @@
 #include "Menu.h"
 
 #include "Application.h"
+#include "MenuBarKeys.h"
 #include "QtString.h"
 #include "Responder.h"
 
@@ -84,8 +85,9 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
             continue;
         const QString title = submenu->title().empty() ? QCoreApplication::applicationName()
                                                        : toQString(submenu->title());
-        fillMenu(bar->addMenu(title), *submenu);
+        fillMenu(bar->addMenu(menuBarTitle(title)), *submenu);
     }
+    addMenuBarKeys(bar);
     return bar;
 }
 

@@ -66,8 +66,9 @@ private:
     std::vector<std::unique_ptr<MenuItem>> m_items;
 };
 
-// A Qt menu bar for the menu, its items' submenus as menus. A submenu without a title (the
-// application menu) is shown under the application's name.
+// A Qt menu bar for the menu, its items' submenus as menus, with the system's keys for it
+// (MenuBarKeys.h). A submenu without a title (the application menu) is shown under the
+// application's name.
 QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent);
 
 } // namespace platform

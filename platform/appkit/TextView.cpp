@@ -1,6 +1,8 @@
 // The text view over QPlainTextEdit.
 #include "TextView.h"
 
+#include "FocusKeys.h"
+#include "PointScale.h"
 #include "QtString.h"
 
 #include <QKeyEvent>
@@ -29,6 +31,12 @@ String TextView::string() const
 
 void TextView::keyDown(const Event &event)
 {
+    if (const FocusMove move = focusMoveOutOfTextView(event); move != FocusMove::None) {
+        // QPlainTextEdit's own override keeps the focus while Tab inserts tabs; the widget's
+        // moves it along the window's focus chain.
+        QWidget::focusNextPrevChild(move == FocusMove::Next);
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event.qtEvent());
 }
 
@@ -52,9 +60,11 @@ void TextView::setTextContainerInset(const Size &inset)
 {
     // The document's margin scrolls with the text, as an inset does; it is one value, so any
     // difference between the two goes to the viewport's margins.
+    const double scale = pointScale();
     const double margin = std::min(inset.width, inset.height);
-    document()->setDocumentMargin(margin);
-    const int extraX = int(inset.width - margin), extraY = int(inset.height - margin);
+    document()->setDocumentMargin(pixelsFromPoints(margin, scale));
+    const int extraX = pixelsFromPoints(inset.width - margin, scale);
+    const int extraY = pixelsFromPoints(inset.height - margin, scale);
     setViewportMargins(extraX, extraY, extraX, extraY);
 }
 

@@ -36,8 +36,9 @@ public:
     // The whole text, line breaks as line feeds; every other character exactly as typed.
     String string() const override;
 
-    // Handles a key: the editor's own editing (Return inserts a line break). Subclasses take
-    // over keys and pass the rest here.
+    // Handles a key: the editor's own editing (Return inserts a line break, Tab a tab), and
+    // Control-Tab and Control-Shift-Tab, which move the focus to the next and the previous
+    // control. Subclasses take over keys and pass the rest here.
     virtual void keyDown(const Event &event);
 
     // This view holds plain text only: pasted styled text arrives as plain text in its font.

@@ -1,14 +1,16 @@
-// Frames and autoresizing over QWidget geometry; Qt's y axis points down, ours up.
+// Frames and autoresizing over QWidget geometry; Qt's y axis points down, ours up, and a point is
+// pointScale() of Qt's pixels.
 #include "View.h"
 
+#include "PointScale.h"
 #include "QtString.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QObject>
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace platform {
 
@@ -36,19 +38,14 @@ private:
     View *m_view;
 };
 
-int rounded(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
-
 } // namespace
 
 View::View(QWidget *widget)
     : m_widget(widget)
 {
     new ResizeWatcher(widget, this);
-    m_frame.width = widget->width();
-    m_frame.height = widget->height();
+    m_frame.width = pointsFromPixels(widget->width());
+    m_frame.height = pointsFromPixels(widget->height());
 }
 
 View::~View()
@@ -68,7 +65,7 @@ void View::setFrame(const Rect &frame)
     if (m_superview)
         m_superview->placeSubview(this);
     else
-        m_widget->resize(rounded(frame.width), rounded(frame.height));
+        m_widget->resize(pixelsFromPoints(frame.width), pixelsFromPoints(frame.height));
     resizeSubviews(old);
 }
 
@@ -84,9 +81,15 @@ void View::resizeSubviews(const Size &oldSize)
 
 void View::placeSubview(View *subview)
 {
+    // Each edge is rounded on its own, so neighbouring views and margins stay as far apart as
+    // their points say, give or take one pixel, at any scale.
+    const double scale = pointScale();
     const Rect f = subview->m_frame;
-    subview->m_widget->setGeometry(rounded(f.x), rounded(m_frame.height - f.y - f.height),
-        rounded(f.width), rounded(f.height));
+    const int left = pixelsFromPoints(f.x, scale);
+    const int right = pixelsFromPoints(f.x + f.width, scale);
+    const int top = pixelsFromPoints(m_frame.height - f.y - f.height, scale);
+    const int bottom = pixelsFromPoints(m_frame.height - f.y, scale);
+    subview->m_widget->setGeometry(left, top, right - left, bottom - top);
 }
 
 void View::addSubview(View *subview)
@@ -103,10 +106,11 @@ void View::sizeDidChange()
     // A subview's size only ever changes through its frame.
     if (m_superview)
         return;
-    const Size now{double(m_widget->width()), double(m_widget->height())};
-    if (rounded(now.width) != rounded(m_frame.width)
-        || rounded(now.height) != rounded(m_frame.height))
-        setFrame({m_frame.x, m_frame.y, now.width, now.height});
+    const double scale = pointScale();
+    if (m_widget->width() != pixelsFromPoints(m_frame.width, scale)
+        || m_widget->height() != pixelsFromPoints(m_frame.height, scale))
+        setFrame({m_frame.x, m_frame.y, pointsFromPixels(m_widget->width(), scale),
+            pointsFromPixels(m_widget->height(), scale)});
 }
 
 void View::setAccessibilityLabel(const String &label)
@@ -114,9 +118,10 @@ void View::setAccessibilityLabel(const String &label)
     m_widget->setAccessibleName(toQString(label));
 }
 
-void View::setAccessibilityHelp(const String &help)
+void View::setAccessibilityTitleUIElement(View *title)
 {
-    m_widget->setAccessibleDescription(toQString(help));
+    if (auto *label = qobject_cast<QLabel *>(title->widget()))
+        label->setBuddy(m_widget);
 }
 
 } // namespace platform

@@ -35,9 +35,11 @@ public:
     void addSubview(View *subview);
     const std::vector<View *> &subviews() const { return m_subviews; }
 
-    // What a screen reader says of the view: its name, and a longer description.
+    // What a screen reader calls the view.
     void setAccessibilityLabel(const String &label);
-    void setAccessibilityHelp(const String &help);
+    // The label that titles this view, which a screen reader reads with it (the label's
+    // "label for" and this view's "labelled by" relation). Not owned.
+    void setAccessibilityTitleUIElement(View *title);
 
     // For a view without a superview, such as a window's content: takes the size that Qt gave
     // its widget as its frame's.

@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "MenuBarPlacement.h"
+#include "PointScale.h"
 #include "QtString.h"
 #include "View.h"
 #include "WindowDelegate.h"
@@ -119,12 +120,12 @@ View *Window::contentView() const
 
 void Window::setContentSize(const Size &size)
 {
-    const int width = int(size.width);
+    const int width = pixelsFromPoints(size.width);
     int menuHeight = 0;
     if (QWidget *menu = m_window->menuWidget())
         menuHeight
             = menu->hasHeightForWidth() ? menu->heightForWidth(width) : menu->sizeHint().height();
-    m_window->resize(width, int(size.height) + menuHeight);
+    m_window->resize(width, pixelsFromPoints(size.height) + menuHeight);
 }
 
 void Window::setMinSize(const Size &size)
@@ -136,8 +137,8 @@ void Window::setMinSize(const Size &size)
 void Window::applyMinimumSize()
 {
     const QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
-    m_window->setMinimumSize(std::max(0, int(m_minSize.width) - decorations.width()),
-        std::max(0, int(m_minSize.height) - decorations.height()));
+    m_window->setMinimumSize(std::max(0, pixelsFromPoints(m_minSize.width) - decorations.width()),
+        std::max(0, pixelsFromPoints(m_minSize.height) - decorations.height()));
 }
 
 void Window::makeKeyAndOrderFront(Object *)
