@@ -488,3 +488,100 @@ TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
     (*action)();
     EXPECT_TRUE(desktop.requests.empty());
 }
+
+TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
+{
+    // The other tests run at the platform's own font.
+    struct RestoreFont
+    {
+        QFont font = QApplication::font();
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore;
+    const QFont &original = restore.font;
+    for (const double size : {9.0, 11.0, 14.0, 18.0}) {
+        SCOPED_TRACE(testing::Message() << size << " pt");
+        QFont font = original;
+        font.setPointSizeF(size);
+        QApplication::setFont(font);
+        const double scale = std::max(1.0, size / 11);
+
+        RecordingDesktop desktop;
+        auto controller = std::make_shared<Controller>(runLaunchSequence);
+        controller->applicationDidFinishLaunching({});
+        QApplication::processEvents();
+        const Window *window = controller->window().get();
+        auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
+        TextField *hint = nullptr;
+        ScrollView *scrollView = nullptr;
+        Button *cancel = nullptr, *add = nullptr;
+        for (QWidget *widget : window->qtWindow()->findChildren<QWidget *>()) {
+            if (auto *b = dynamic_cast<Button *>(widget))
+                (b->title() == u"Cancel" ? cancel : add) = b;
+            hint = hint ? hint : dynamic_cast<TextField *>(widget);
+            scrollView = scrollView ? scrollView : dynamic_cast<ScrollView *>(widget);
+        }
+        ASSERT_TRUE(editor && hint && scrollView && cancel && add);
+
+        // Within a pixel of the points times the scale: each edge is rounded on its own.
+        const auto near = [scale = scale](int pixels, double points) {
+            return std::abs(pixels - points * scale) <= 1;
+        };
+        // The distances of each view from the content's edges, in points: left, right, top,
+        // bottom, for a content area w by h.
+        const auto checkMargins = [&](double w, double h) {
+            const QSize content = window->contentView()->widget()->size();
+            const struct
+            {
+                const char *name;
+                QWidget *widget;
+                double left, right, top, bottom;
+            } margins[] = {
+                {"hint", hint, 20, 20, 20, h - 40},
+                {"scroll view", scrollView, 20, 20, 55, 65},
+                {"Cancel", cancel, w - 240, 150, h - 48, 18},
+                {"Add to Things", add, w - 140, 20, h - 48, 18},
+            };
+            for (const auto &m : margins) {
+                const QRect g = m.widget->geometry();
+                EXPECT_TRUE(near(g.left(), m.left)) << m.name << " left " << g.left();
+                EXPECT_TRUE(near(content.width() - g.x() - g.width(), m.right)) << m.name;
+                EXPECT_TRUE(near(g.top(), m.top)) << m.name << " top " << g.top();
+                EXPECT_TRUE(near(content.height() - g.y() - g.height(), m.bottom)) << m.name;
+            }
+        };
+
+        EXPECT_EQ(window->contentView()->widget()->size(),
+            QSize(std::lround(560 * scale), std::lround(390 * scale)));
+        checkMargins(560, 390);
+        EXPECT_EQ(editor->font().pixelSize(), std::lround(16 * scale));
+        EXPECT_EQ(editor->document()->documentMargin(), std::lround(8 * scale));
+        const QMainWindow *qtWindow = window->qtWindow();
+        EXPECT_EQ(qtWindow->minimumSize()
+                + (qtWindow->frameGeometry().size() - qtWindow->geometry().size()),
+            QSize(std::lround(460 * scale), std::lround(320 * scale)));
+
+        // Every text is whole at the starting size; the buttons also at the smallest.
+        const QFontMetrics labelMetrics = hint->fontMetrics();
+        EXPECT_LE(labelMetrics.horizontalAdvance(hint->text()), hint->contentsRect().width());
+        EXPECT_LE(labelMetrics.height(), hint->contentsRect().height());
+        const auto checkButtons = [&] {
+            for (Button *b : {cancel, add}) {
+                // What the style needs around the title, as it draws it.
+                EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+                EXPECT_LE(b->sizeHint().height(), b->height()) << b->text().toStdString();
+            }
+        };
+        checkButtons();
+
+        // The masks hold in pixels as in points: 100 points wider and 50 taller, then the
+        // smallest size, where only the hint may be cut.
+        controller->window()->setContentSize({660, 440});
+        QApplication::processEvents();
+        checkMargins(660, 440);
+        controller->window()->qtWindow()->resize(qtWindow->minimumSize());
+        QApplication::processEvents();
+        const QSize smallest = window->contentView()->widget()->size();
+        checkMargins(smallest.width() / scale, smallest.height() / scale);
+        checkButtons();
+    }
+}
