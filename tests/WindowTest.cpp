@@ -168,10 +168,16 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_EQ(editor->accessibleName(), "Tasks");
     // The hint labels the editor; the editor does not repeat it in its description.
     EXPECT_EQ(hint->buddy(), editor);
-    const auto labelled
+    const auto labelFor
         = QAccessible::queryAccessibleInterface(hint)->relations(QAccessible::Labelled);
-    ASSERT_EQ(labelled.size(), 1);
-    EXPECT_EQ(labelled.first().first->object(), editor);
+    ASSERT_EQ(labelFor.size(), 1);
+    EXPECT_EQ(labelFor.first().first->object(), editor);
+    // Qt looks for a widget's label among its siblings only, and the editor's parent is the
+    // scroll view: the text view names its label itself.
+    const auto labelledBy
+        = QAccessible::queryAccessibleInterface(editor)->relations(QAccessible::Label);
+    ASSERT_EQ(labelledBy.size(), 1);
+    EXPECT_EQ(labelledBy.first().first->object(), hint);
     EXPECT_TRUE(editor->accessibleDescription().isEmpty());
 }
 

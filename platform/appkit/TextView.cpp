@@ -4,6 +4,7 @@
 #include "FocusKeys.h"
 #include "PointScale.h"
 #include "QtString.h"
+#include "TextViewAccessibility.h"
 
 #include <QKeyEvent>
 #include <QTextDocument>
@@ -15,6 +16,7 @@ namespace platform {
 TextView::TextView(const Rect &frame)
     : View(this)
 {
+    installTextViewAccessibility();
     setFrame(frame);
     setTabChangesFocus(false);
     applyWrapping();
