@@ -80,6 +80,14 @@ class XDesktop:
         self._helpers.append(process)
         return process
 
+    def wait_for_window_manager(self, timeout=20):
+        """Returns once a window manager says it runs, through _NET_SUPPORTING_WM_CHECK."""
+        deadline = time.monotonic() + timeout
+        while not self.display.property(self.display.root, "_NET_SUPPORTING_WM_CHECK"):
+            if time.monotonic() > deadline or any(p.poll() is not None for p in self._helpers):
+                raise RuntimeError("the window manager did not start")
+            time.sleep(POLL_INTERVAL)
+
     @staticmethod
     def _end(process):
         if process.poll() is None:
@@ -242,4 +250,15 @@ class BareXvfb(XDesktop):
     name = "bare-xvfb"
 
 
-DESKTOPS = {desktop.name: desktop for desktop in (BareXvfb,)}
+class Openbox(XDesktop):
+    """Xvfb with openbox, a reparenting window manager: the program's windows sit in frames."""
+
+    name = "openbox"
+
+    def start_window_manager(self):
+        # The system's configuration, not the user's.
+        self.spawn(["openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"])
+        self.wait_for_window_manager()
+
+
+DESKTOPS = {desktop.name: desktop for desktop in (BareXvfb, Openbox)}

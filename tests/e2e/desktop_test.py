@@ -145,7 +145,8 @@ class Session:
 
     def shown_titles(self):
         """The titles of the program's windows that show now."""
-        return [self.desktop.title(window) for window in self.desktop.find_windows(self.process.pid)]
+        windows = self.desktop.find_windows(self.process.pid)
+        return [self.desktop.title(window) for window in windows]
 
     def request_close(self):
         self.desktop.request_close(self.window)
