@@ -1,12 +1,10 @@
 #!/usr/bin/python3
-"""The program as a screen reader meets it: the real build on its own X server with a window
-manager, in a private D-Bus session with its own accessibility bus, read and driven through
+"""The program as a screen reader meets it: the real build on its own X server with openbox
+(see backends.py), in a private D-Bus session with its own accessibility bus, read and driven through
 AT-SPI (pyatspi, which belongs to the system's /usr/bin/python3). It hands its list to a recorder
 registered as the things: handler in a private desktop."""
 
 import argparse
-import ctypes
-import ctypes.util
 import os
 import shutil
 import subprocess
@@ -14,6 +12,8 @@ import sys
 import tempfile
 import time
 import traceback
+
+from backends import Openbox
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORDER = os.path.join(HERE, "..", "support", "record-url")
@@ -42,60 +42,6 @@ def private_desktop():
                XDG_RUNTIME_DIR=os.path.join(folder, "runtime"), BROWSER="false")
     env.pop("DISPLAY", None)
     return folder, env
-
-
-def end(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait(10)
-
-
-class Desktop:
-    """Xvfb on a display it picks, with openbox managing its windows."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip():
-            end(self.xvfb)
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        env = dict(os.environ, DISPLAY=self.name)
-        self.openbox = subprocess.Popen(
-            ["openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"], env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # A window manager owns the WM_S0 selection once it manages the screen.
-        x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XGetSelectionOwner.restype = ctypes.c_ulong
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x.XOpenDisplay(self.name.encode())
-        try:
-            selection = x.XInternAtom(display, b"WM_S0", 0)
-            wait_for(lambda: x.XGetSelectionOwner(display, selection) or None, "window manager")
-        finally:
-            x.XCloseDisplay(display)
-
-    def stop(self):
-        end(self.openbox)
-        end(self.xvfb)  # last: a client outlives its display only to crash
 
 
 # Reading the tree ------------------------------------------------------------------------------
@@ -162,10 +108,10 @@ def text_of(node):
 def check(program):
     import pyatspi
     folder, env = private_desktop()
-    desktop = Desktop()
+    desktop = Openbox().start()
     process = None
     try:
-        env.update(DISPLAY=desktop.name, QT_QPA_PLATFORM="xcb",
+        env.update(desktop.program_environment(),
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    DBUS_SESSION_BUS_ADDRESS=os.environ["DBUS_SESSION_BUS_ADDRESS"])
         process = subprocess.Popen([program], env=env, cwd=env["HOME"],
@@ -228,9 +174,10 @@ def check(program):
             print(process.stderr.read().decode(errors="replace"), file=sys.stderr)
         raise
     finally:
-        if process:
-            end(process)
-        desktop.stop()
+        if process and process.poll() is None:
+            process.kill()
+            process.wait(10)
+        desktop.stop()  # the display server last: the program must not outlive it
         shutil.rmtree(folder, ignore_errors=True)
 
 

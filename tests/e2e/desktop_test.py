@@ -232,6 +232,57 @@ def keys_insert_lines(session, out):
     assert session.wait_for_urls(1) == [url("a%0Ab%0Acd")], session.urls()
 
 
+def focus_keys(session, out):
+    """Ctrl+Tab leaves the editor for the next control and inserts nothing (the "b" typed then
+    goes to the button); Shift+Tab comes back; Tab itself inserts a tab."""
+    session.start()
+    session.type("a")
+    session.key("ctrl+Tab")
+    session.type("b")
+    session.key("shift+Tab")
+    session.type("c")
+    session.key("Tab")
+    session.type("d")
+    session.key("ctrl+Return")
+    assert session.wait_exit() == 0
+    assert session.wait_for_urls(1) == [url("ac%09d")], session.urls()
+
+
+def space_presses_after(*keys, sends):
+    """Moves the focus with the keys and presses the button it reaches with Space."""
+    def case(session, out):
+        session.start()
+        session.type("pressed")
+        session.key(*keys)
+        session.key("space")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1 if sends else 0) == ([url("pressed")] if sends else [])
+    return case
+
+
+def alt_e_opens_edit(session, out):
+    """Alt+E opens the Edit menu with its first item, Undo, chosen: Return undoes the typing.
+    Had it typed an "e", or opened another menu, the list sent would not be just "z"."""
+    session.start()
+    session.type("abc")
+    session.key("alt+e")
+    session.key("Return")
+    session.type("z")
+    session.key("ctrl+Return")
+    assert session.wait_exit() == 0
+    assert session.wait_for_urls(1) == [url("z")], session.urls()
+
+
+def f10_opens_the_first_menu(session, out):
+    """F10 opens the application menu, whose one item is Quit."""
+    session.start()
+    session.paste("not sent")
+    session.key("F10")
+    session.key("Down", "Return")
+    assert session.wait_exit() == 0
+    assert session.urls() == []
+
+
 def quits_on(*keys):
     def case(session, out):
         session.start()
@@ -364,6 +415,13 @@ CASES += [
     Case("keys: Escape quits", quits_on("Escape")),
     Case("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape")),
     Case("keys: Ctrl+Q quits", quits_on("ctrl+q")),
+    Case("keys: Ctrl+Tab inserts nothing and leaves the editor, Tab inserts a tab", focus_keys),
+    Case("keys: Ctrl+Tab, then Space presses Cancel",
+         space_presses_after("ctrl+Tab", sends=False)),
+    Case("keys: Ctrl+Shift+Tab, then Space presses Add to Things",
+         space_presses_after("ctrl+shift+Tab", sends=True)),
+    Case("keys: Alt+E opens the Edit menu", alt_e_opens_edit),
+    Case("keys: F10 opens the first menu", f10_opens_the_first_menu),
     Case("limits: 251 one-character titles",
          over_the_limits("x\n" * 251, shot="limits-alert.png")),
     Case("limits: one title of 4,001 units", over_the_limits("y" * 4001)),
