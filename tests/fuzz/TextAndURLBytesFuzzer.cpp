@@ -1,9 +1,11 @@
-// Arbitrary bytes as UTF-8, as URL text and, read as UTF-16, as query items: decoding never fails
-// and replaces exactly the ill-formed subparts, what parses composes back to itself, and query
-// items survive the trip through an ASCII URL.
+// Arbitrary bytes as UTF-8, as URL text and, read as UTF-16, as text to search and as query items:
+// decoding never fails and replaces exactly the ill-formed subparts, searches find every member,
+// what parses composes back to itself, and query items survive the trip through an ASCII URL.
+#include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/URLComponents.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +157,34 @@ void requireItemsRoundTrip(const URLComponents &base, std::vector<QueryItem> ite
     require(again.queryItems() == items, "query items do not round-trip");
 }
 
+// Every member of the set is reported, in order, whatever room the caller gives, and the first
+// one from any offset is the first one there.
+void requireMembersFound(StringView units, const CharacterSet &set, std::size_t capacity)
+{
+    std::vector<std::size_t> expected, found;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (set.characterIsMember(units[i]))
+            expected.push_back(i);
+    }
+    std::vector<std::size_t> positions(capacity);
+    std::size_t scanned = 0;
+    do {
+        const std::size_t before = scanned;
+        const std::size_t count
+            = set.findMembers(units, scanned, positions.data(), capacity, scanned);
+        require(count <= capacity && (count > 0 || scanned > before || units.empty()),
+            "a search for members overflows or stalls");
+        found.insert(found.end(), positions.begin(), positions.begin() + count);
+    } while (scanned < units.size());
+    require(found == expected, "a search misses or invents members");
+    for (std::size_t from = 0; from <= units.size(); from += 1 + units.size() / 8) {
+        const auto next = std::lower_bound(expected.begin(), expected.end(), from);
+        require(
+            set.findFirstMember(units, from) == (next == expected.end() ? StringView::npos : *next),
+            "the first member found is not the first one");
+    }
+}
+
 // One item a line, the name up to the first tab.
 std::vector<QueryItem> itemsFromUnits(StringView units)
 {
@@ -193,6 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(referenceDecoded(unitsEncoded, illFormed) == withUnpairedSurrogatesReplaced(units)
             && illFormed == 0,
         "encoded UTF-16 is not well-formed UTF-8 of the same text");
+
+    const std::size_t capacity = 16 + (size > 0 ? data[0] % 64 : 0);
+    requireMembersFound(units, CharacterSet::newlineCharacterSet(), capacity);
+    requireMembersFound(units, CharacterSet::whitespaceAndNewlineCharacterSet(), capacity);
 
     // URL text: what parses is ASCII, composes back to itself and parses the same again.
     const auto parsed = URLComponents::componentsWithString(bytes);
