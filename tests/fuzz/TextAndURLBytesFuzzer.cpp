@@ -1,6 +1,7 @@
 // Arbitrary bytes as UTF-8, as URL text and, read as UTF-16, as text to search and as query items:
 // decoding never fails and replaces exactly the ill-formed subparts, searches find every member,
-// what parses composes back to itself, and query items survive the trip through an ASCII URL.
+// an authority parses exactly when its grammar matches, what parses composes back to itself, and
+// query items survive the trip through an ASCII URL.
 #include "platform/foundation/CharacterSet.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/URLComponents.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -157,6 +160,43 @@ void requireItemsRoundTrip(const URLComponents &base, std::vector<QueryItem> ite
     require(again.queryItems() == items, "query items do not round-trip");
 }
 
+// The authority's grammar spelt out as a regular expression, the IPv6 forms one by one.
+bool matchesAuthorityGrammar(std::string_view text)
+{
+    static const std::regex grammar = [] {
+        const std::string h16 = "[0-9A-Fa-f]{1,4}", pct = "%[0-9A-Fa-f]{2}";
+        const std::string octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9][0-9]|[0-9])";
+        const std::string ipv4 = octet + "\\." + octet + "\\." + octet + "\\." + octet;
+        const std::string ls32 = "(" + h16 + ":" + h16 + "|" + ipv4 + ")";
+        // At most n + 1 groups before the "::".
+        const auto upTo
+            = [&](int n) { return "((" + h16 + ":){0," + std::to_string(n) + "}" + h16 + ")?::"; };
+        const std::string forms[] = {
+            "(" + h16 + ":){6}" + ls32,
+            "::(" + h16 + ":){5}" + ls32,
+            upTo(0) + "(" + h16 + ":){4}" + ls32,
+            upTo(1) + "(" + h16 + ":){3}" + ls32,
+            upTo(2) + "(" + h16 + ":){2}" + ls32,
+            upTo(3) + h16 + ":" + ls32,
+            upTo(4) + ls32,
+            upTo(5) + h16,
+            upTo(6),
+        };
+        std::string ipv6;
+        for (const std::string &form : forms)
+            ipv6 += (ipv6.empty() ? "(" : "|") + form;
+        ipv6 += ")";
+        // "-" last in each class, where it stands for itself.
+        const std::string unreserved = "A-Za-z0-9._~", subDelimiters = "!$&'()*+,;=";
+        const std::string future = "[vV][0-9A-Fa-f]+\\.[" + unreserved + subDelimiters + ":-]+";
+        const std::string userinfo = "([" + unreserved + subDelimiters + ":-]|" + pct + ")*";
+        const std::string regName = "([" + unreserved + subDelimiters + "-]|" + pct + ")*";
+        return std::regex(
+            "(" + userinfo + "@)?(\\[(" + ipv6 + "|" + future + ")\\]|" + regName + ")(:[0-9]*)?");
+    }();
+    return std::regex_match(text.begin(), text.end(), grammar);
+}
+
 // Every member of the set is reported, in order, whatever room the caller gives, and the first
 // one from any offset is the first one there.
 void requireMembersFound(StringView units, const CharacterSet &set, std::size_t capacity)
@@ -227,6 +267,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t capacity = 16 + (size > 0 ? data[0] % 64 : 0);
     requireMembersFound(units, CharacterSet::newlineCharacterSet(), capacity);
     requireMembersFound(units, CharacterSet::whitespaceAndNewlineCharacterSet(), capacity);
+
+    // The bytes after a first "//" (or all of them) up to a "/", "?" or "#" as an authority;
+    // short ones, for the expression.
+    std::string_view authority = bytes;
+    const std::size_t slashes = bytes.find("//");
+    if (slashes != std::string_view::npos
+        && bytes.substr(0, slashes).find_first_of("/?#") == std::string_view::npos)
+        authority.remove_prefix(slashes + 2);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (authority.size() <= 128)
+        require(URLComponents::componentsWithString("//" + std::string(authority)).has_value()
+                == matchesAuthorityGrammar(authority),
+            "an authority is judged otherwise than by its grammar");
 
     // URL text: what parses is ASCII, composes back to itself and parses the same again.
     const auto parsed = URLComponents::componentsWithString(bytes);
