@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The program as a screen reader meets it: the real build on its own X server with openbox
-(see backends.py), in a private D-Bus session with its own accessibility bus, read and driven through
-AT-SPI (pyatspi, which belongs to the system's /usr/bin/python3). It hands its list to a recorder
-registered as the things: handler in a private desktop."""
+(see backends.py), in a private D-Bus session with its own accessibility bus, read and driven
+through AT-SPI (pyatspi, which belongs to the system's /usr/bin/python3). It hands its list to a
+recorder registered as the things: handler in a private desktop."""
 
 import argparse
 import os
@@ -192,7 +192,7 @@ def main():
         # bus it starts on demand ends with it. Its runtime folder is private as well.
         runtime = tempfile.mkdtemp(prefix="brindlepad-a11y-runtime-")
         env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "AT_SPI"))}
-        env.update(XDG_RUNTIME_DIR=runtime, NO_AT_BRIDGE="0")
+        env["XDG_RUNTIME_DIR"] = runtime
         try:
             return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3",
                                    os.path.abspath(__file__), "--in-session", program],
