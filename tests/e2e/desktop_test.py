@@ -71,10 +71,10 @@ class Session:
     def path(self, sub):
         return os.path.join(self.folder, sub)
 
-    def register_handler(self):
+    def register_handler(self, exec_line=None):
         with open(self.path("data/applications/recorder.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-                        f"Exec={RECORDER} {self.urls_file} %u\n"
+                        f"Exec={exec_line or f'{RECORDER} {self.urls_file} %u'}\n"
                         "MimeType=x-scheme-handler/things;\n")
         with open(self.path("config/mimeapps.list"), "w") as defaults:
             defaults.write("[Default Applications]\nx-scheme-handler/things=recorder.desktop\n")
@@ -313,6 +313,28 @@ def failure_then_retry(session, out):
     assert session.wait_for_urls(1) == [url("first%0Asecond")], session.urls()
 
 
+def handler_cannot_start(exec_line):
+    """A registered handler whose program cannot be executed: the failure alert, the text kept."""
+    def case(session, out):
+        broken = session.path("broken-handler")
+        with open(broken, "w") as script:
+            script.write(f"#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> {session.urls_file}\n")
+        os.chmod(broken, 0o755)
+        session.register_handler(exec_line.format(broken=broken))
+        session.start()
+        text = "kept\nafter a failure"
+        session.paste(text)
+        session.key("ctrl+Return")
+        assert session.wait_for_alert(), "no failure alert"
+        session.key("Return")
+        session.assert_running()
+        assert session.editor_text() == text, "the text changed"
+        assert session.urls() == []
+        session.key("Escape")
+        assert session.wait_exit() == 0
+    return case
+
+
 def empty_sends_nothing(session, out):
     session.start()
     session.key("ctrl+Return")
@@ -370,6 +392,10 @@ CASES += [
     Case("limits: a paste of 20 MB", huge_paste),
     Case("failure: no handler, then one registered", failure_then_retry,
          handler_registered=False),
+    Case("failure: a handler script with a missing interpreter",
+         handler_cannot_start("{broken} %u"), handler_registered=False),
+    Case("failure: a handler that runs env on a missing program",
+         handler_cannot_start("env FOO=1 /no/such/program %u"), handler_registered=False),
     Case("empty: nothing is sent or shown", empty_sends_nothing),
     Case("ending: the Cancel button", cancel_button),
     Case("ending: the window's close control", close_control),
