@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,9 +58,22 @@ protected:
     TextField *hint() const { return find<TextField>(window); }
     ScrollView *scrollView() const { return find<ScrollView>(window); }
     Button *button(const QString &name) const { return find<Button>(window, name); }
+    // The menu bar the user sees: the window's own, or on macOS the application's global one,
+    // which has no parent.
+    QMenuBar *menuBar() const
+    {
+        if (auto *own = qobject_cast<QMenuBar *>(window->qtWindow()->menuWidget()))
+            return own;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *global = qobject_cast<QMenuBar *>(widget);
+            if (global && !global->parentWidget())
+                return global;
+        }
+        return nullptr;
+    }
     QAction *menuAction(const QString &menu, const QString &item) const
     {
-        for (QAction *top : window->qtWindow()->menuBar()->actions()) {
+        for (QAction *top : menuBar()->actions()) {
             if (top->text() != menu)
                 continue;
             for (QAction *action : top->menu()->actions()) {
@@ -115,9 +129,15 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     ScrollView *scrollView = this->scrollView();
     Button *cancel = button("Cancel"), *add = button("Add to Things");
     ASSERT_TRUE(hint && scrollView && cancel && add);
+    // The command key is Ctrl, except on macOS, where Qt's Ctrl is the Command key.
+    const bool commandIsCommand
+        = QKeySequence(Qt::ControlModifier | Qt::Key_A).toString(QKeySequence::NativeText)
+        != "Ctrl+A";
     EXPECT_EQ(hint->text(),
-        QString::fromUtf8("One task per line • Return adds a line • "
-                          "Ctrl+Return sends to Inbox"));
+        QString::fromUtf8(commandIsCommand ? "One task per line • Return adds a line • "
+                                             "⌘Return sends to Inbox"
+                                           : "One task per line • Return adds a line • "
+                                             "Ctrl+Return sends to Inbox"));
     EXPECT_EQ(cancel->title(), u"Cancel");
     EXPECT_EQ(add->title(), u"Add to Things");
     const struct
@@ -226,7 +246,8 @@ TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
         ASSERT_TRUE(action) << expected.action;
         EXPECT_EQ(action->shortcut().toString(), expected.shortcut);
     }
-    EXPECT_EQ(window->qtWindow()->menuBar()->actions().size(), 2);
+    ASSERT_TRUE(menuBar());
+    EXPECT_EQ(menuBar()->actions().size(), 2);
 }
 
 TEST_F(WindowTest, UntargetedMenuActionsTravelTheResponderChain)
