@@ -1,4 +1,5 @@
-# Freedesktop systems: menus in each window, URLs handed over through GIO.
+# Freedesktop systems: menus in each window, URLs handed over through GIO, the window
+# manager asked over XCB for the frame it draws.
 target_sources(appkit PRIVATE
     ActivationLinux.cpp
     AlertLinux.cpp
@@ -9,3 +10,5 @@ target_sources(appkit PRIVATE
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 target_link_libraries(appkit PRIVATE PkgConfig::GIO)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(appkit PRIVATE PkgConfig::XCB)
