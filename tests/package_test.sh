@@ -12,6 +12,9 @@ expected=(
     usr/share/metainfo/org.brindlepad.Brindlepad.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/org.brindlepad.Brindlepad.svg
 )
+for size in 16 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.brindlepad.Brindlepad.png")
+done
 status=0
 
 DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null

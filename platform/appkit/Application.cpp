@@ -8,6 +8,8 @@
 #include "Window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -15,6 +17,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+// Outside any namespace, as Qt's macro requires.
+static void registerIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace platform {
 
@@ -61,6 +69,17 @@ QApplication *startQApplication()
     return application;
 }
 
+// The icon in every size compiled in.
+QIcon applicationIcon()
+{
+    registerIcons();
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString &size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/org.brindlepad.Brindlepad.png")));
+    return icon;
+}
+
 } // namespace
 
 struct Application::Private
@@ -79,6 +98,9 @@ Application::Application()
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
     // Ties the window to the installed desktop entry (its icon and name in docks and panels).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
+    // Every window's and alert's icon (_NET_WM_ICON on X11), for task bars and window
+    // switchers that do not look it up through the desktop entry.
+    QGuiApplication::setWindowIcon(applicationIcon());
     // Closing the window ends the program through its delegate, not behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop::setCurrent(&d->desktop);

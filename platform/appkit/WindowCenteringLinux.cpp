@@ -49,10 +49,11 @@ std::vector<uint32_t> cardinals(
 // No margins without a window manager, or where it does not answer in time.
 QMargins frameExtentsBeforeMapping(QMainWindow &window)
 {
+    // The offscreen platform answers to the X11 interface too, with no connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
         return {};
-    xcb_connection_t *connection = x11->connection();
     const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
     const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
