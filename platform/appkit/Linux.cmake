@@ -4,6 +4,7 @@ target_sources(appkit PRIVATE
     ActivationLinux.cpp
     AlertLinux.cpp
     MenuBarPlacementLinux.cpp
+    PlatformPluginPackageLinux.cpp
     WindowCenteringLinux.cpp
     WorkspaceLinux.cpp
 )
