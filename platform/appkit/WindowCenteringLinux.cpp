@@ -59,7 +59,14 @@ QMargins frameExtentsBeforeMapping(QMainWindow &window)
     const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
     if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
         return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The window exists from here on, unmapped, with its title and decoration hints set.
+    const auto id = xcb_window_t(window.winId());
+    xcb_get_geometry_reply_t *geometry
+        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry)
+        return {};
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
     bool answers = false;
     for (uint32_t atom : cardinals(connection, root, supported, XCB_ATOM_ATOM))
         answers = answers || atom == request;
@@ -67,8 +74,6 @@ QMargins frameExtentsBeforeMapping(QMainWindow &window)
     if (!answers)
         return {};
 
-    // The window exists, unmapped, with its title and decoration hints set.
-    const auto id = xcb_window_t(window.winId());
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
