@@ -2,12 +2,18 @@
 // no display or no platform plugin can be opened.
 #include "support/Process.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
 
 TEST(ApplicationStart, EveryOtherCommandLineStartsTheApplication)
 {
@@ -138,4 +144,37 @@ TEST(ApplicationStart, FallsBackFromAMissingPluginWithOneLineOfWarning)
                               "using \"offscreen\" instead"));
     EXPECT_THAT(
         result.standardError, testing::Not(testing::HasSubstr("platform plugin \"wayland\" in")));
+}
+
+// GIO is loaded only to hand a list over: the waiting window maps none of it, nor anything
+// only GIO brings in.
+TEST(ApplicationStart, MapsNothingOfGIOWhileWaitingForInput)
+{
+    std::string runtime = (std::filesystem::temp_directory_path() / "brindlepad-XXXXXX").string();
+    ASSERT_NE(mkdtemp(runtime.data()), nullptr);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    char *arguments[] = {const_cast<char *>(BRINDLEPAD_EXECUTABLE), nullptr};
+    pid_t program = 0;
+    ASSERT_EQ(
+        posix_spawn(&program, BRINDLEPAD_EXECUTABLE, nullptr, nullptr, arguments, environ), 0);
+    const auto maps = [program] {
+        std::ifstream file("/proc/" + std::to_string(program) + "/maps");
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    // The window is up a moment after the platform plugin is loaded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (maps().find("libqoffscreen") == std::string::npos
+        && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::string mapped = maps();
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    std::filesystem::remove_all(runtime);
+
+    ASSERT_THAT(mapped, testing::HasSubstr("libQt6Widgets"));
+    for (const char *library : {"/libgio-2.0.so", "/libgobject-2.0.so", "/libgmodule-2.0.so",
+             "/libffi.so", "/libmount.so", "/libblkid.so", "/libselinux.so"})
+        EXPECT_THAT(mapped, testing::Not(testing::HasSubstr(library)));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The program as a person meets it: the real build on its own X server (Xvfb, no window
-manager), driven by real key events and the real clipboard, handing its URL to a recorder that
-is the registered handler of things: URLs in a private desktop."""
+"""The program as a person meets it: the real build on a display server of its own (see
+backends.py), driven by real key events and the real clipboard, handing its URL to a recorder
+that is the registered handler of things: URLs in a private desktop."""
 
 import argparse
 import os
@@ -12,8 +12,10 @@ import sys
 import tempfile
 import time
 import traceback
+from dataclasses import dataclass
+from typing import Callable
 
-from xclient import Display
+from backends import DESKTOPS
 
 WINDOW_TITLE = "Add List to Things"
 
@@ -25,6 +27,8 @@ def is_window(name):
 def is_alert(name):
     # An alert has only its two texts: no title of its own.
     return name != WINDOW_TITLE
+
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORDER = os.path.join(HERE, "..", "support", "record-url")
 
@@ -39,40 +43,11 @@ def encoded(*titles):
     return urllib.parse.quote("\n".join(titles), safe="!$'()*+,;=:@/?~")
 
 
-class XServer:
-    """An Xvfb of our own on a free display, which it picks and tells us."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number.decode().strip()
-        self.display = Display(self.name)
-
-    def stop(self):
-        self.display.close()
-        self.process.terminate()
-        self.process.wait(10)
-
-
 class Session:
     """One run of the program in a fresh private desktop."""
 
-    def __init__(self, server, program, register=True):
-        self.server = server
-        self.display = server.display
+    def __init__(self, desktop, program, register=True):
+        self.desktop = desktop
         self.program = program
         self.folder = tempfile.mkdtemp(prefix="brindlepad-e2e-")
         for sub in ("data/applications", "config", "home", "runtime"):
@@ -83,70 +58,53 @@ class Session:
             self.register_handler()
         self.env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
         self.env.update(
-            DISPLAY=server.name, QT_QPA_PLATFORM="xcb", HOME=self.path("home"),
+            HOME=self.path("home"),
             XDG_DATA_HOME=self.path("data"), XDG_DATA_DIRS=self.path("data"),
             XDG_CONFIG_HOME=self.path("config"), XDG_CONFIG_DIRS=self.path("config"),
             XDG_RUNTIME_DIR=self.path("runtime"), BROWSER="false")
-        self.clipboard_owner = None
+        self.env.update(desktop.program_environment())
         self.editor_copied = False
         self.process = None
+        self.windows = None
         self.window = None
 
     def path(self, sub):
         return os.path.join(self.folder, sub)
 
-    def register_handler(self):
+    def register_handler(self, exec_line=None):
         with open(self.path("data/applications/recorder.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-                        f"Exec={RECORDER} {self.urls_file} %u\n"
+                        f"Exec={exec_line or f'{RECORDER} {self.urls_file} %u'}\n"
                         "MimeType=x-scheme-handler/things;\n")
         with open(self.path("config/mimeapps.list"), "w") as defaults:
             defaults.write("[Default Applications]\nx-scheme-handler/things=recorder.desktop\n")
 
     def start(self):
-        self.display.forget_mapped()
         self.process = subprocess.Popen([self.program], env=self.env, cwd=self.path("home"),
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.window = self.display.wait_for_window(is_window)
+        self.windows = self.desktop.watch(self.process.pid)
+        self.window = self.windows.wait(is_window)
         assert self.window, "the window did not appear"
         return self
 
     def stop(self):
-        for process in (self.process, self.clipboard_owner):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait(10)
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+        self.desktop.forget_clipboard()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # Input ---------------------------------------------------------------------------------
 
     def key(self, *keys):
-        subprocess.run(["xdotool", "key", "--delay", "15", *keys], env=self.env, check=True,
-                       timeout=30)
+        self.desktop.key(*keys)
 
     def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "15", text], env=self.env, check=True,
-                       timeout=30)
+        self.desktop.type(text)
 
     def set_clipboard(self, text):
         self.editor_copied = False
-        if self.clipboard_owner:
-            self.clipboard_owner.kill()
-            self.clipboard_owner.wait(10)
-        self.clipboard_owner = subprocess.Popen(
-            ["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.clipboard_owner.stdin.write(text.encode())
-        self.clipboard_owner.stdin.close()
-        deadline = time.monotonic() + 120
-        while self.clipboard() != text:
-            assert time.monotonic() < deadline, "xclip did not take the clipboard"
-            time.sleep(0.02)
-
-    def clipboard(self):
-        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
-                                capture_output=True, timeout=30)
-        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+        self.desktop.set_clipboard(text)
 
     def paste(self, text):
         self.set_clipboard(text)
@@ -159,19 +117,18 @@ class Session:
         if self.editor_copied:
             self.set_clipboard("\0sentinel")  # no paste is in flight: hand it back to xclip
         self.editor_copied = True
-        before = self.display.clipboard_owner()
+        before = self.desktop.clipboard_owner()
         self.key("ctrl+a", "ctrl+c")
         deadline = time.monotonic() + 120
-        while self.display.clipboard_owner() in (before, 0):
+        while self.desktop.clipboard_owner() in (before, 0, None):
             assert time.monotonic() < deadline, "the editor did not copy"
             time.sleep(0.02)
-        return self.clipboard()
+        return self.desktop.clipboard()
 
     def click(self, x, y):
         """Clicks at a point of the content area, in points from its bottom-left corner."""
-        _, _, _, height = self.display.geometry(self.window)
-        subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(x),
-                        str(height - y), "click", "1"], env=self.env, check=True, timeout=30)
+        _, _, _, height = self.desktop.geometry(self.window)
+        self.desktop.click(self.window, x, height - y)
 
     def click_add(self):
         self.click(420 + 60, 18 + 15)
@@ -182,13 +139,21 @@ class Session:
     # Observation ---------------------------------------------------------------------------
 
     def wait_for_alert(self, timeout=10):
-        alert = self.display.wait_for_window(is_alert, timeout)
+        alert = self.windows.wait(is_alert, timeout)
         assert alert, "no alert appeared"
         return alert
 
+    def shown_titles(self):
+        """The titles of the program's windows that show now."""
+        windows = self.desktop.find_windows(self.process.pid)
+        return [self.desktop.title(window) for window in windows]
+
+    def request_close(self):
+        self.desktop.request_close(self.window)
+
     def screenshot(self, name, out):
         if out:
-            self.display.screenshot(os.path.join(out, name), self.display.geometry(self.window))
+            self.desktop.screenshot(os.path.join(out, name), self.window)
 
     def wait_exit(self, timeout=10):
         try:
@@ -338,14 +303,36 @@ def failure_then_retry(session, out):
     deadline = time.monotonic() + 15
     while True:
         time.sleep(0.5)
-        session.display.forget_mapped()
+        session.windows.forget()
         session.key("ctrl+Return")
-        if session.display.wait_for_window(is_alert, timeout=1.5) is None:
+        if session.windows.wait(is_alert, timeout=1.5) is None:
             break
         assert time.monotonic() < deadline, "the new handler was never used"
         session.key("Return")
     assert session.wait_exit() == 0
     assert session.wait_for_urls(1) == [url("first%0Asecond")], session.urls()
+
+
+def handler_cannot_start(exec_line):
+    """A registered handler whose program cannot be executed: the failure alert, the text kept."""
+    def case(session, out):
+        broken = session.path("broken-handler")
+        with open(broken, "w") as script:
+            script.write(f"#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> {session.urls_file}\n")
+        os.chmod(broken, 0o755)
+        session.register_handler(exec_line.format(broken=broken))
+        session.start()
+        text = "kept\nafter a failure"
+        session.paste(text)
+        session.key("ctrl+Return")
+        assert session.wait_for_alert(), "no failure alert"
+        session.key("Return")
+        session.assert_running()
+        assert session.editor_text() == text, "the text changed"
+        assert session.urls() == []
+        session.key("Escape")
+        assert session.wait_exit() == 0
+    return case
 
 
 def empty_sends_nothing(session, out):
@@ -356,7 +343,7 @@ def empty_sends_nothing(session, out):
     # Had either shown anything, this would not get through: the keys go to the editor.
     session.key("ctrl+a")
     session.type("z")
-    assert session.display.viewable_top_levels() == [WINDOW_TITLE]
+    assert session.shown_titles() == [WINDOW_TITLE]
     session.assert_running()
     assert session.urls() == []
     session.key("ctrl+Return")
@@ -376,65 +363,97 @@ def close_control(session, out):
     session.start()
     session.paste("not sent")
     session.editor_text()
-    session.display.request_close(session.window)
+    session.request_close()
     assert session.wait_exit() == 0
     assert session.urls() == []
 
 
-CASES = [(f"hand-over: {name}", hand_over(text, expected,
-                                          shot="window.png" if name == "plain" else None))
+@dataclass
+class Case:
+    name: str
+    run: Callable
+    handler_registered: bool = True  # the recorder is the things: handler from the start
+
+
+CASES = [Case(f"hand-over: {name}", hand_over(text, expected,
+                                              shot="window.png" if name == "plain" else None))
          for name, text, expected in HAND_OVER]
 CASES += [
-    ("hand-over by the Add to Things button", hand_over("by button\nclick", "by%20button%0Aclick",
-                                                        by_button=True)),
-    ("keys: Return and Shift+Return insert a line, Ctrl+KP_Enter sends nothing, "
-     "Ctrl+Shift+Return sends",
-     keys_insert_lines),
-    ("keys: Escape quits", quits_on("Escape")),
-    ("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape")),
-    ("keys: Ctrl+Q quits", quits_on("ctrl+q")),
-    ("limits: 251 one-character titles", over_the_limits("x\n" * 251, shot="limits-alert.png")),
-    ("limits: one title of 4,001 units", over_the_limits("y" * 4001)),
-    ("limits: a paste of 20 MB", huge_paste),
-    ("failure: no handler, then one registered", failure_then_retry),
-    ("empty: nothing is sent or shown", empty_sends_nothing),
-    ("ending: the Cancel button", cancel_button),
-    ("ending: the window's close control", close_control),
+    Case("hand-over by the Add to Things button",
+         hand_over("by button\nclick", "by%20button%0Aclick", by_button=True)),
+    Case("keys: Return and Shift+Return insert a line, Ctrl+KP_Enter sends nothing, "
+         "Ctrl+Shift+Return sends", keys_insert_lines),
+    Case("keys: Escape quits", quits_on("Escape")),
+    Case("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape")),
+    Case("keys: Ctrl+Q quits", quits_on("ctrl+q")),
+    Case("limits: 251 one-character titles",
+         over_the_limits("x\n" * 251, shot="limits-alert.png")),
+    Case("limits: one title of 4,001 units", over_the_limits("y" * 4001)),
+    Case("limits: a paste of 20 MB", huge_paste),
+    Case("failure: no handler, then one registered", failure_then_retry,
+         handler_registered=False),
+    Case("failure: a handler script with a missing interpreter",
+         handler_cannot_start("{broken} %u"), handler_registered=False),
+    Case("failure: a handler that runs env on a missing program",
+         handler_cannot_start("env FOO=1 /no/such/program %u"), handler_registered=False),
+    Case("empty: nothing is sent or shown", empty_sends_nothing),
+    Case("ending: the Cancel button", cancel_button),
+    Case("ending: the window's close control", close_control),
 ]
+
+
+def run_cases(desktop, program, cases, screenshots):
+    """Runs the cases one after another on the started desktop; returns (passed, failed)."""
+    passed = failed = 0
+    for case in cases:
+        session = Session(desktop, program, register=case.handler_registered)
+        started = time.monotonic()
+        try:
+            case.run(session, screenshots)
+            passed += 1
+            print(f"ok     [{desktop.name}] {case.name} ({time.monotonic() - started:.1f} s)",
+                  flush=True)
+        except Exception as error:
+            failed += 1
+            print(f"FAILED [{desktop.name}] {case.name}: {error or type(error).__name__}",
+                  flush=True)
+            traceback.print_exc()
+            if session.process and session.process.poll() is not None:
+                print(session.process.stderr.read().decode(errors="replace"))
+        finally:
+            session.stop()
+    return passed, failed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program")
-    parser.add_argument("--screenshots", help="folder for the screenshots")
+    parser.add_argument("--screenshots", help="folder for the screenshots, one folder a desktop")
     parser.add_argument("-k", dest="only", help="run only cases whose name holds this")
+    parser.add_argument("--desktop", action="append", choices=sorted(DESKTOPS),
+                        help="run on this desktop (may be repeated; default: all of them)")
     args = parser.parse_args()
-    if args.screenshots:
-        os.makedirs(args.screenshots, exist_ok=True)
+    program = os.path.abspath(args.program)
+    cases = [case for case in CASES if not args.only or args.only in case.name]
 
-    server = XServer()
     passed = failed = 0
-    try:
-        for name, case in CASES:
-            if args.only and args.only not in name:
-                continue
-            session = Session(server, os.path.abspath(args.program),
-                              register="failure" not in name)
-            started = time.monotonic()
-            try:
-                case(session, args.screenshots)
-                passed += 1
-                print(f"ok     {name} ({time.monotonic() - started:.1f} s)", flush=True)
-            except Exception as error:
-                failed += 1
-                print(f"FAILED {name}: {error or type(error).__name__}", flush=True)
-                traceback.print_exc()
-                if session.process and session.process.poll() is not None:
-                    print(session.process.stderr.read().decode(errors="replace"))
-            finally:
-                session.stop()
-    finally:
-        server.stop()  # last: the program must not outlive its display
+    for name in args.desktop or list(DESKTOPS):
+        screenshots = None
+        if args.screenshots:
+            screenshots = os.path.join(args.screenshots, name)
+            os.makedirs(screenshots, exist_ok=True)
+        desktop = DESKTOPS[name]()
+        try:
+            desktop.start()
+        except Exception as error:
+            failed += len(cases)
+            print(f"FAILED [{name}] the desktop did not start: {error}", flush=True)
+            continue
+        try:
+            counts = run_cases(desktop, program, cases, screenshots)
+            passed, failed = passed + counts[0], failed + counts[1]
+        finally:
+            desktop.stop()  # the display server last: the program must not outlive it
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

@@ -1,9 +1,8 @@
-"""A few Xlib calls through ctypes: waiting for windows to map, their names and geometry,
-asking a window to close as a window manager would, and screenshots as PNG files."""
+"""A few Xlib calls through ctypes: the window tree and the properties on it, names and
+geometry, asking a window to close as a window manager would, and screenshots as PNG files."""
 
 import ctypes
 import ctypes.util
-import select
 import struct
 import time
 import zlib
@@ -13,15 +12,10 @@ _x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
 
-_SubstructureNotifyMask = 1 << 19
-_MapNotify = 19
 _ClientMessage = 33
 _ZPixmap = 2
-
-
-class _XAnyEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("event", Window), ("window", Window)]
+_AnyPropertyType = 0
+_IsViewable = 2
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -31,8 +25,8 @@ class _XClientMessageEvent(ctypes.Structure):
 
 
 class _XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xany", _XAnyEvent),
-                ("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+    _fields_ = [("type", ctypes.c_int), ("xclient", _XClientMessageEvent),
+                ("pad", ctypes.c_long * 24)]
 
 
 class _XWindowAttributes(ctypes.Structure):
@@ -61,10 +55,6 @@ _x.XOpenDisplay.restype = ctypes.c_void_p
 _x.XOpenDisplay.argtypes = [ctypes.c_char_p]
 _x.XDefaultRootWindow.restype = Window
 _x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-_x.XSelectInput.argtypes = [ctypes.c_void_p, Window, ctypes.c_long]
-_x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-_x.XPending.argtypes = [ctypes.c_void_p]
-_x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
 _x.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
 _x.XFree.argtypes = [ctypes.c_void_p]
 _x.XInternAtom.restype = Atom
@@ -84,91 +74,138 @@ _x.XGetSelectionOwner.restype = Window
 _x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, Atom]
 
 
+_x.XGetWindowProperty.argtypes = [
+    ctypes.c_void_p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
+    ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+_x.XTranslateCoordinates.argtypes = [
+    ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(Window)]
+
+# The windows looked at belong to other clients and may be destroyed between two requests; the
+# default handler would end this process on the BadWindow that follows. Errors are counted instead,
+# and a request that fails answers "nothing".
+_ErrorHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_errors = 0
+
+
+@_ErrorHandler
+def _count_error(display, event):
+    global _errors
+    _errors += 1
+    return 0
+
+
+_x.XSetErrorHandler.argtypes = [_ErrorHandler]
+_x.XSetErrorHandler(_count_error)
+
+
 class Display:
-    """One connection to the X server, watching the root window for windows being mapped."""
+    """One connection to the X server."""
 
     def __init__(self, name):
         self._display = _x.XOpenDisplay(name.encode())
         if not self._display:
             raise RuntimeError(f"cannot open X display {name}")
-        self._root = _x.XDefaultRootWindow(self._display)
-        _x.XSelectInput(self._display, self._root, _SubstructureNotifyMask)
-        _x.XSync(self._display, 0)
-        self._mapped = []
+        self.root = _x.XDefaultRootWindow(self._display)
+        self._atoms = {}
 
     def close(self):
         _x.XCloseDisplay(self._display)
 
-    def _drain(self, timeout):
-        """Reads the events that are waiting, or else those that arrive within `timeout`."""
-        if not _x.XPending(self._display) and timeout > 0:
-            select.select([_x.XConnectionNumber(self._display)], [], [], timeout)
-        while _x.XPending(self._display):
-            event = _XEvent()
-            _x.XNextEvent(self._display, ctypes.byref(event))
-            if event.type == _MapNotify:
-                self._mapped.append(event.xany.window)
+    def atom(self, name):
+        if name not in self._atoms:
+            self._atoms[name] = _x.XInternAtom(self._display, name.encode(), 0)
+        return self._atoms[name]
 
-    def forget_mapped(self):
-        self._drain(0)
-        self._mapped.clear()
-
-    def wait_for_window(self, accept, timeout=10.0):
-        """The next window mapped whose name (WM_NAME, or None) `accept` takes, waiting at most
-        `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for window in list(self._mapped):
-                self._mapped.remove(window)
-                if accept(self.name(window)):
-                    return window
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            self._drain(min(left, 0.5))
+    def _checked(self, request):
+        """Runs `request` and tells whether the server accepted it."""
+        before = _errors
+        result = request()
+        _x.XSync(self._display, 0)
+        return result, _errors == before
 
     def name(self, window):
         text = ctypes.c_char_p()
-        if not _x.XFetchName(self._display, window, ctypes.byref(text)) or not text.value:
+        status, ok = self._checked(
+            lambda: _x.XFetchName(self._display, window, ctypes.byref(text)))
+        if not status or not ok or not text.value:
             return None
         value = text.value.decode("utf-8", "replace")
         _x.XFree(text)
         return value
 
-    def viewable_top_levels(self):
-        """The names of the root's viewable children, the program's windows among them."""
+    def children(self, window):
+        """The window's children, bottom first; none if it has gone."""
         root, parent = Window(), Window()
         children = ctypes.POINTER(Window)()
         count = ctypes.c_uint()
-        _x.XQueryTree(self._display, self._root, ctypes.byref(root), ctypes.byref(parent),
-                      ctypes.byref(children), ctypes.byref(count))
-        names = []
-        for i in range(count.value):
-            attributes = _XWindowAttributes()
-            _x.XGetWindowAttributes(self._display, children[i], ctypes.byref(attributes))
-            if attributes.map_state == 2:  # IsViewable
-                names.append(self.name(children[i]))
+        status, ok = self._checked(lambda: _x.XQueryTree(
+            self._display, window, ctypes.byref(root), ctypes.byref(parent),
+            ctypes.byref(children), ctypes.byref(count)))
+        found = [children[i] for i in range(count.value)] if status and ok else []
         if children:
             _x.XFree(children)
-        return names
+        return found
+
+    def _attributes(self, window):
+        attributes = _XWindowAttributes()
+        status, ok = self._checked(lambda: _x.XGetWindowAttributes(
+            self._display, window, ctypes.byref(attributes)))
+        return attributes if status and ok else None
+
+    def is_viewable(self, window):
+        attributes = self._attributes(window)
+        return attributes is not None and attributes.map_state == _IsViewable
+
+    def property(self, window, name):
+        """The window's property as a list of its items (format 32 as unsigned ints, else bytes),
+        or None if the window lacks it or has gone."""
+        kind, format_ = Atom(), ctypes.c_int()
+        count, after = ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        status, ok = self._checked(lambda: _x.XGetWindowProperty(
+            self._display, window, self.atom(name), 0, 1 << 24, 0, _AnyPropertyType,
+            ctypes.byref(kind), ctypes.byref(format_), ctypes.byref(count), ctypes.byref(after),
+            ctypes.byref(data)))
+        try:
+            if status != 0 or not ok or kind.value == 0:
+                return None
+            if format_.value == 32:  # Xlib hands 32-bit items over as longs
+                return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value])
+            if format_.value == 16:
+                return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ushort))[:count.value])
+            return ctypes.string_at(data, count.value)
+        finally:
+            if data:
+                _x.XFree(data)
 
     def geometry(self, window):
-        attributes = _XWindowAttributes()
-        _x.XGetWindowAttributes(self._display, window, ctypes.byref(attributes))
-        return attributes.x, attributes.y, attributes.width, attributes.height
+        """The window's inside as (x, y, width, height) on the screen: under a window manager the
+        window's own x and y are relative to its frame."""
+        attributes = self._attributes(window)
+        if attributes is None:
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
+        status, ok = self._checked(lambda: _x.XTranslateCoordinates(
+            self._display, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+            ctypes.byref(child)))
+        if not status or not ok:
+            return None
+        return x.value, y.value, attributes.width, attributes.height
 
     def clipboard_owner(self):
         """The window that owns the clipboard selection, or 0."""
-        return _x.XGetSelectionOwner(self._display, _x.XInternAtom(self._display, b"CLIPBOARD", 0))
+        return _x.XGetSelectionOwner(self._display, self.atom("CLIPBOARD"))
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager does for the close control."""
         event = _XEvent()
         event.xclient.type = _ClientMessage
         event.xclient.window = window
-        event.xclient.message_type = _x.XInternAtom(self._display, b"WM_PROTOCOLS", 0)
+        event.xclient.message_type = self.atom("WM_PROTOCOLS")
         event.xclient.format = 32
-        event.xclient.data[0] = _x.XInternAtom(self._display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
         event.xclient.data[1] = 0  # CurrentTime
         _x.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
         _x.XFlush(self._display)
@@ -176,7 +213,7 @@ class Display:
     def pixels(self, rect):
         """The screen's pixels in the rectangle (x, y, width, height), four bytes each (BGRX)."""
         x, y, width, height = rect
-        image = _x.XGetImage(self._display, self._root, x, y, width, height, 0xFFFFFFFF, _ZPixmap)
+        image = _x.XGetImage(self._display, self.root, x, y, width, height, 0xFFFFFFFF, _ZPixmap)
         if not image:
             raise RuntimeError("XGetImage failed")
         stride = image.contents.bytes_per_line
@@ -188,7 +225,13 @@ class Display:
     def screenshot(self, path, rect=None):
         """Writes what the screen shows in the rectangle (x, y, width, height), or all of it, to
         a PNG file: windows standing in front, such as an alert, included."""
-        rect = rect or self.geometry(self._root)
+        screen = self.geometry(self.root)
+        rect = rect or screen
+        # Only what lies on the screen: a window manager may put part of a window beyond it.
+        left, top = max(rect[0], 0), max(rect[1], 0)
+        right = min(rect[0] + rect[2], screen[2])
+        bottom = min(rect[1] + rect[3], screen[3])
+        rect = (left, top, right - left, bottom - top)
         width, height = rect[2], rect[3]
         data = self.pixels(rect)
         rows = bytearray()
