@@ -4,6 +4,7 @@ target_sources(appkit PRIVATE
     ActivationMac.mm
     AlertMac.cpp
     MenuBarPlacementMac.cpp
+    PlatformPluginPackageMac.cpp
     WindowCenteringMac.mm
     WorkspaceMac.mm
 )
