@@ -43,17 +43,18 @@ public:
     // Ends the program.
     void close(platform::Object *sender);
 
-    std::shared_ptr<platform::Window> window() const { return m_window.load(); }
-    void setWindow(std::shared_ptr<platform::Window> window) { m_window.store(std::move(window)); }
-    std::shared_ptr<platform::Text> editor() const { return m_editor.load(); }
-    void setEditor(std::shared_ptr<platform::Text> editor) { m_editor.store(std::move(editor)); }
+    // Everything runs on the main thread, so the properties are plain shared pointers.
+    std::shared_ptr<platform::Window> window() const { return m_window; }
+    void setWindow(std::shared_ptr<platform::Window> window) { m_window = std::move(window); }
+    std::shared_ptr<platform::Text> editor() const { return m_editor; }
+    void setEditor(std::shared_ptr<platform::Text> editor) { m_editor = std::move(editor); }
     // True while a hand-over is in flight, and for good once one has succeeded.
     bool adding() const { return m_adding.load(); }
     void setAdding(bool adding) { m_adding.store(adding); }
 
 private:
     LaunchSequence m_launchSequence;
-    std::atomic<std::shared_ptr<platform::Window>> m_window;
-    std::atomic<std::shared_ptr<platform::Text>> m_editor;
+    std::shared_ptr<platform::Window> m_window;
+    std::shared_ptr<platform::Text> m_editor;
     std::atomic<bool> m_adding = false;
 };

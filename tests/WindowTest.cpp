@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
+#include <QImage>
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,12 +28,20 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
 using Requests = std::vector<std::string>;
 
 namespace {
+
+// Qt calls the Command key Ctrl on macOS, and the Control key Meta.
+bool onMacKeyboard()
+{
+    return QKeySequence(Qt::ControlModifier | Qt::Key_A).toString(QKeySequence::NativeText)
+        != "Ctrl+A";
+}
 
 class WindowTest : public testing::Test
 {
@@ -58,9 +69,22 @@ protected:
     TextField *hint() const { return find<TextField>(window); }
     ScrollView *scrollView() const { return find<ScrollView>(window); }
     Button *button(const QString &name) const { return find<Button>(window, name); }
+    // The menu bar the user sees: the window's own, or on macOS the application's global one,
+    // which has no parent.
+    QMenuBar *menuBar() const
+    {
+        if (auto *own = qobject_cast<QMenuBar *>(window->qtWindow()->menuWidget()))
+            return own;
+        for (QWidget *widget : QApplication::allWidgets()) {
+            auto *global = qobject_cast<QMenuBar *>(widget);
+            if (global && !global->parentWidget())
+                return global;
+        }
+        return nullptr;
+    }
     QAction *menuAction(const QString &menu, const QString &item) const
     {
-        for (QAction *top : window->qtWindow()->menuBar()->actions()) {
+        for (QAction *top : menuBar()->actions()) {
             if (withoutMnemonic(top->text()) != menu)
                 continue;
             for (QAction *action : top->menu()->actions()) {
@@ -74,7 +98,7 @@ protected:
     static QString withoutMnemonic(QString text) { return text.remove(u'&'); }
     QMenu *menu(const QString &title) const
     {
-        for (QAction *top : window->qtWindow()->menuBar()->actions()) {
+        for (QAction *top : menuBar()->actions()) {
             if (withoutMnemonic(top->text()) == title)
                 return top->menu();
         }
@@ -122,13 +146,30 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_TRUE(window->qtWindow()->isVisible());
     EXPECT_EQ(window->contentView()->widget()->size(), QSize(560, 390));
 
+    // The program's own icon, compiled in at each size that panels and switchers ask for, is
+    // the application's, so the alerts carry it too.
+    EXPECT_EQ(qtWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    QList<QSize> iconSizes = qtWindow->windowIcon().availableSizes();
+    std::sort(iconSizes.begin(), iconSizes.end(),
+        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    EXPECT_EQ(iconSizes,
+        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    const QImage icon = qtWindow->windowIcon().pixmap(QSize(48, 48)).toImage();
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // rounded corners
+    EXPECT_EQ(icon.pixelColor(24, 24).alpha(), 255);
+
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();
     Button *cancel = button("Cancel"), *add = button("Add to Things");
     ASSERT_TRUE(hint && scrollView && cancel && add);
+    // The command key is Ctrl, except on macOS, where Qt's Ctrl is the Command key.
+    const bool commandIsCommand = onMacKeyboard();
     EXPECT_EQ(hint->text(),
-        QString::fromUtf8("One task per line • Return adds a line • "
-                          "Ctrl+Return sends to Inbox"));
+        QString::fromUtf8(commandIsCommand ? "One task per line • Return adds a line • "
+                                             "⌘Return sends to Inbox"
+                                           : "One task per line • Return adds a line • "
+                                             "Ctrl+Return sends to Inbox"));
     EXPECT_EQ(cancel->title(), u"Cancel");
     EXPECT_EQ(add->title(), u"Add to Things");
     const struct
@@ -249,13 +290,20 @@ TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
         ASSERT_TRUE(action) << expected.action;
         EXPECT_EQ(action->shortcut().toString(), expected.shortcut);
     }
-    EXPECT_EQ(window->qtWindow()->menuBar()->actions().size(), 2);
+    ASSERT_TRUE(menuBar());
+    EXPECT_EQ(menuBar()->actions().size(), 2);
 }
 
 TEST_F(WindowTest, MenusOpenFromTheKeyboard)
 {
-    const QList<QAction *> bar = window->qtWindow()->menuBar()->actions();
+    const QList<QAction *> bar = menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
+    if (onMacKeyboard()) {
+        // Mac menus have no mnemonics, and the system reaches the menu bar itself.
+        EXPECT_EQ(bar[0]->text(), "Brindlepad");
+        EXPECT_EQ(bar[1]->text(), "Edit");
+        return;
+    }
     EXPECT_EQ(bar[0]->text(), "&Brindlepad");
     EXPECT_EQ(bar[1]->text(), "&Edit");
     const struct
@@ -288,7 +336,8 @@ TEST_F(WindowTest, MenusOpenFromTheKeyboard)
 
 TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)
 {
-    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    // The Control key, which is Ctrl outside macOS.
+    const Qt::KeyboardModifiers ctrl = onMacKeyboard() ? Qt::MetaModifier : Qt::ControlModifier;
     const struct
     {
         const char *name;
@@ -497,6 +546,8 @@ TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
 
 TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
 {
+    if (onMacKeyboard())
+        GTEST_SKIP() << "on macOS a point stays a point, whatever the interface font";
     // The other tests run at the platform's own font.
     struct RestoreFont
     {

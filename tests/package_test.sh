@@ -18,6 +18,9 @@ expected=(
     usr/share/doc/brindlepad/copyright
     usr/share/doc/brindlepad/changelog.gz
 )
+for size in 16 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/org.brindlepad.Brindlepad.png")
+done
 status=0
 fail() { echo "$*"; status=1; }
 

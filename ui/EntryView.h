@@ -4,7 +4,6 @@
 
 #include "platform/appkit/TextView.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -21,12 +20,12 @@ public:
     void keyDown(const platform::Event &event) override;
 
     // The action that sends the list; none until set. The editor keeps its own copy.
-    std::shared_ptr<const SubmitAction> submit() const { return m_submit.load(); }
+    std::shared_ptr<const SubmitAction> submit() const { return m_submit; }
     void setSubmit(SubmitAction submit)
     {
-        m_submit.store(std::make_shared<const SubmitAction>(std::move(submit)));
+        m_submit = std::make_shared<const SubmitAction>(std::move(submit));
     }
 
 private:
-    std::atomic<std::shared_ptr<const SubmitAction>> m_submit;
+    std::shared_ptr<const SubmitAction> m_submit;
 };

@@ -1,4 +1,6 @@
-// Modal alerts on macOS.
+// Modal alerts on macOS. The window server gives a modal alert the keyboard and hands it back to
+// the window below when the alert closes; showing and activating the alert by hand first, as X
+// servers without a window manager need, can leave that window not key afterwards.
 #include "NativeDesktop.h"
 #include "QtString.h"
 
@@ -13,10 +15,6 @@ void NativeDesktop::runModal(const Alert &alert)
     box.setText(toQString(alert.messageText));
     box.setInformativeText(toQString(alert.informativeText));
     box.setWindowModality(Qt::ApplicationModal);
-    // Without a window manager nothing gives a new window the keyboard, so the alert takes it
-    // itself; its default button then answers Return and Escape.
-    box.show();
-    box.activateWindow();
     box.exec();
 }
 

@@ -1,6 +1,6 @@
 # Freedesktop systems: menus in each window with mnemonics and F10, Ctrl+Tab out of text views,
 # a layout that grows with the interface font, URLs handed to the scheme's handler found through
-# GIO.
+# GIO, the window manager asked over XCB for the frame it draws.
 target_sources(appkit PRIVATE
     ActivationLinux.cpp
     AlertLinux.cpp
@@ -9,6 +9,7 @@ target_sources(appkit PRIVATE
     HandlerCommandLinux.cpp HandlerCommandLinux.h
     MenuBarKeysLinux.cpp
     MenuBarPlacementLinux.cpp
+    PlatformPluginPackageLinux.cpp
     PointScaleLinux.cpp
     WindowCenteringLinux.cpp
     WorkspaceLinux.cpp
@@ -19,3 +20,5 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(GIO REQUIRED gio-unix-2.0)
 target_include_directories(appkit SYSTEM PRIVATE ${GIO_INCLUDE_DIRS})
 target_link_libraries(appkit PRIVATE ${CMAKE_DL_LIBS})
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+target_link_libraries(appkit PRIVATE PkgConfig::XCB)
