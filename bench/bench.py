@@ -69,6 +69,17 @@ def resident_kib(pid):
     return 0
 
 
+# GIO and what it brings in; none of it should be mapped while the window waits for input.
+GIO_LIBRARIES = ("libgio-2.0", "libgobject-2.0", "libgmodule-2.0", "libffi", "libmount",
+                 "libblkid", "libselinux")
+
+
+def mapped_gio(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        names = {line.split()[-1].rsplit("/", 1)[-1] for line in maps if "/" in line}
+    return sorted({lib for lib in GIO_LIBRARIES for name in names if name.startswith(lib + ".so")})
+
+
 def start_once(server, program, runtime):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
     env.update(DISPLAY=server.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
@@ -85,9 +96,10 @@ def start_once(server, program, runtime):
     shown = time.perf_counter()
     time.sleep(1)
     rss = resident_kib(process.pid)
+    gio = mapped_gio(process.pid)
     process.kill()
     process.wait(10)
-    return (mapped - started) * 1e3, (shown - started) * 1e3, rss / 1024
+    return (mapped - started) * 1e3, (shown - started) * 1e3, rss / 1024, gio
 
 
 def startup(build, runs):
@@ -108,6 +120,7 @@ def startup(build, runs):
     finally:
         server.stop()
     return {name: tuple(median(s[k] for s in runs_) for k in range(3))
+            + (sorted({lib for s in runs_ for lib in s[3]}),)
             for name, runs_ in samples.items()}
 
 
@@ -210,17 +223,21 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         f"## Start-up under Xvfb, beside a minimal Qt program ({runs} alternating runs, medians)",
         "",
         "From exec to the window being mapped (MapNotify), to its first paint, and the resident "
-        "memory one second after it was mapped. The minimal program shows the same window, menus "
-        "and widgets with plain Qt and none of Brindlepad's code.",
+        "memory one second after it was mapped, when it also reads which of GIO's libraries "
+        "(gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has mapped. The minimal "
+        "program shows the same window, menus and widgets with plain Qt, none of Brindlepad's "
+        "code, and links nothing else. Brindlepad loads GIO only when it hands a list over.",
         "",
-        "| program | mapped | painted | resident |",
-        "|---|---|---|---|",
-        f"| Brindlepad | {b[0]:.1f} ms | {b[1]:.1f} ms | {b[2]:.1f} MiB |",
-        f"| minimal Qt program | {m[0]:.1f} ms | {m[1]:.1f} ms | {m[2]:.1f} MiB |",
-        f"| ratio | {b[0] / m[0]:.2f} | {b[1] / m[1]:.2f} | {b[2] / m[2]:.2f} |",
+        "| program | mapped | painted | resident | GIO mapped while idle |",
+        "|---|---|---|---|---|",
+        f"| Brindlepad | {b[0]:.1f} ms | {b[1]:.1f} ms | {b[2]:.1f} MiB | "
+        f"{', '.join(b[3]) or 'none'} |",
+        f"| minimal Qt program | {m[0]:.1f} ms | {m[1]:.1f} ms | {m[2]:.1f} MiB | "
+        f"{', '.join(m[3]) or 'none'} |",
+        f"| ratio | {b[0] / m[0]:.2f} | {b[1] / m[1]:.2f} | {b[2] / m[2]:.2f} | |",
         "",
-        f"Target: within 1.1× on time and memory: "
-        f"{'met' if max(b[0] / m[0], b[1] / m[1], b[2] / m[2]) <= 1.1 else 'missed'}.",
+        f"Target: first paint and resident memory within 1.05×, nothing of GIO mapped while idle: "
+        f"{'met' if max(b[1] / m[1], b[2] / m[2]) <= 1.05 and not b[3] else 'missed'}.",
         "",
         "## The self-test as a whole process",
         "",

@@ -1,10 +1,37 @@
 // UTF-8 conversion, the two character sets, and splitting, trimming and joining.
 #include "platform/foundation/CharacterSet.h"
+#include "platform/foundation/LargeBufferAllocator.h"
 #include "platform/foundation/String.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <new>
 
 using namespace platform;
+
+namespace {
+
+template <typename Allocator> std::string allocationOutcome(std::size_t count)
+{
+    Allocator allocator;
+    try {
+        allocator.deallocate(allocator.allocate(count), count);
+        return "a block";
+    } catch (const std::bad_array_new_length &) {
+        return "std::bad_array_new_length";
+    } catch (const std::bad_alloc &) {
+        return "std::bad_alloc";
+    }
+}
+
+struct Pair
+{
+    std::size_t first, second;
+};
+
+} // namespace
 
 TEST(Utf8, DecodesAndReplacesEachIllFormedSubpart)
 {
@@ -141,4 +168,39 @@ TEST(StringList, HoldsCopiesAndPiecesInOrder)
     EXPECT_NE(pieces, (StringList{u"alpha", u"bet"}));
     EXPECT_NE(pieces, (StringList{u"alphabeta"}));
     EXPECT_EQ(componentsJoinedByString(pieces, u"\n"), u"alpha\nbeta");
+}
+
+TEST(LargeBufferAllocator, RefusesWhatTheStandardAllocatorRefuses)
+{
+    // Counts whose size in bytes, or its round-up to whole huge pages, wraps around.
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    constexpr std::size_t largest = std::numeric_limits<std::ptrdiff_t>::max();
+    for (std::size_t count : {most, most - (std::size_t{1} << 20), largest + 1})
+        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<char>>(count),
+            allocationOutcome<std::allocator<char>>(count))
+            << count;
+    for (std::size_t count : {most, most / 2 + 1, largest / 2 + 1})
+        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<char16_t>>(count),
+            allocationOutcome<std::allocator<char16_t>>(count))
+            << count;
+    for (std::size_t count : {most / 16 + 1, most / 16, largest / 16 + 1})
+        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<Pair>>(count),
+            allocationOutcome<std::allocator<Pair>>(count))
+            << count;
+}
+
+TEST(LargeBufferAllocator, GivesWholeBlocksSmallAndHuge)
+{
+    LargeBufferAllocator<char16_t> allocator;
+    // Nothing, a few bytes, and enough for huge pages with a part page at the end.
+    for (std::size_t count : {std::size_t{0}, std::size_t{3}, (std::size_t{2} << 20) + 1}) {
+        char16_t *block = allocator.allocate(count);
+        ASSERT_NE(block, nullptr);
+        if (count > 0) {
+            std::memset(block, 0xAB, count * sizeof(char16_t));
+            EXPECT_EQ(block[0], 0xABAB);
+            EXPECT_EQ(block[count - 1], 0xABAB);
+        }
+        allocator.deallocate(block, count);
+    }
 }

@@ -32,6 +32,32 @@ TEST(URLComponents, RejectsTextThatIsNoURL)
         EXPECT_FALSE(URLComponents::componentsWithString(text)) << text;
 }
 
+TEST(URLComponents, AcceptsOnlyAuthoritiesOfTheGrammar)
+{
+    for (const char *authority : {"", "host", "host:", "host:80", "user@host", "user:pw@host:8080",
+             "@host", ":@", "a.b-c_d~e!$&'()*+,;=", "%41%2f", "999.1.1.1", "[::]",
+             "[::1]:", "u%20@[::1]:443", "[1:2:3:4:5:6:7:8]", "[1::8]", "[1:2:3:4:5:6:7::]",
+             "[::2:3:4:5:6:7:8]", "[ABCD:ef01::]", "[::ffff:192.0.2.255]", "[1:2:3:4:5:6:0.0.0.0]",
+             "[1:2:3:4:5::1.2.3.4]", "[v1.x]", "[V7f.a:b!]"}) {
+        for (const std::string prefix : {"http://", "//"}) {
+            const auto parsed = URLComponents::componentsWithString(prefix + authority + "/p");
+            ASSERT_TRUE(parsed) << prefix << authority;
+            EXPECT_EQ(parsed->percentEncodedAuthority(), authority);
+            EXPECT_EQ(parsed->percentEncodedPath(), "/p");
+        }
+    }
+    for (const char *authority :
+        {"a@b@c", "host:80:90", "host:8a", "[::1", "]", "[]", "[zz]", "x[::1]", "[", "[::1]x",
+            "[::1]:x", "host%2", "user[@host", "[1:2:3:4:5:6:7]", "[1:2:3:4:5:6:7:8:9]",
+            "[1::2:3:4:5:6:7:8]", "[1::2::3]", "[:::]", "[:1::]", "[1::2:]", "[12345::]",
+            "[::1.2.3]", "[::256.1.1.1]", "[::01.1.1.1]", "[1.2.3.4::]", "[1:2:3:4:5:6:7:1.2.3.4]",
+            "[1:2:3:4:5:6::1.2.3.4]", "[v.x]", "[v1.]", "[v1x]", "[vg.x]", "[v1.x%20]"}) {
+        for (const std::string prefix : {"http://", "//"})
+            EXPECT_FALSE(URLComponents::componentsWithString(prefix + authority + "/p"))
+                << prefix << authority;
+    }
+}
+
 TEST(URLComponents, EncodesQueryItems)
 {
     URLComponents components = *URLComponents::componentsWithString("x:/");

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -110,6 +113,19 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
         QSize(460, 320));
     EXPECT_TRUE(window->qtWindow()->isVisible());
     EXPECT_EQ(window->contentView()->widget()->size(), QSize(560, 390));
+
+    // The program's own icon, compiled in at each size that panels and switchers ask for, is
+    // the application's, so the alerts carry it too.
+    EXPECT_EQ(qtWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    QList<QSize> iconSizes = qtWindow->windowIcon().availableSizes();
+    std::sort(iconSizes.begin(), iconSizes.end(),
+        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    EXPECT_EQ(iconSizes,
+        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    const QImage icon = qtWindow->windowIcon().pixmap(QSize(48, 48)).toImage();
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // rounded corners
+    EXPECT_EQ(icon.pixelColor(24, 24).alpha(), 255);
 
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();

@@ -1,37 +1,260 @@
 // Handing a URL to the real registered handler of its scheme. Each test runs in a process of
-// its own, since GIO reads the handler registry once.
+// its own, since GIO reads the handler registry once; each has a session bus address that
+// accepts connections and never answers, so a hand-over that touched D-Bus would hang.
 #include "platform/appkit/Workspace.h"
 
 #include "core/TargetURL.h"
 #include "support/SchemeHandler.h"
 
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
+namespace fs = std::filesystem;
 
-TEST(Workspace, HandsTheExactURLToTheRegisteredHandler)
+namespace {
+
+// A private desktop with a silent session bus and a folder for handler scripts on PATH.
+class WorkspaceTest : public testing::Test
 {
-    SchemeHandler handler;
-    handler.applyToThisProcess();
-    handler.registerHandler();
+protected:
+    void SetUp() override
+    {
+        handler.applyToThisProcess();
+        fs::create_directories(bin());
+        setenv("PATH", (bin() + ":" + getenv("PATH")).c_str(), 1);
+        const std::string socketPath = handler.folder() + "/bus";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+        socketPath.copy(address.sun_path, socketPath.size());
+        bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+        ASSERT_EQ(listen(bus, 16), 0);
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str(), 1);
+    }
+    void TearDown() override { close(bus); }
 
+    std::string bin() const { return handler.folder() + "/bin"; }
+    std::string script(const std::string &name, const std::string &text,
+        fs::perms mode = fs::perms::owner_all) const
+    {
+        const std::string path = bin() + "/" + name;
+        std::ofstream(path) << text;
+        fs::permissions(path, mode, fs::perm_options::replace);
+        return path;
+    }
+    std::string read(const std::string &name) const
+    {
+        std::stringstream text;
+        text << std::ifstream(handler.folder() + "/" + name).rdbuf();
+        return text.str();
+    }
+
+    SchemeHandler handler;
+    int bus = -1;
+};
+
+// This process's children and the state /proc gives each ('Z' for a zombie).
+std::vector<std::pair<pid_t, char>> children()
+{
+    std::vector<std::pair<pid_t, char>> found;
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat) || stat.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid())
+            found.emplace_back(std::stoi(entry.path().filename()), state);
+    }
+    return found;
+}
+
+const std::string url
+    = core::targetURL({u"it's $(touch pwned) \"quoted\"", u"Caf\u00E9 %u"}).absoluteString();
+
+struct Handler
+{
+    const char *name;
+    // The desktop entry's keys, given the test (to write scripts); empty for no handler.
+    std::string (*keys)(const WorkspaceTest &, const std::string &folder);
+    bool handedOver;
+    bool keepsRunning = false;
+};
+
+void PrintTo(const Handler &handler, std::ostream *out)
+{
+    *out << handler.name;
+}
+
+} // namespace
+
+class HandlerTable : public WorkspaceTest, public testing::WithParamInterface<Handler>
+{
+public:
+    using WorkspaceTest::script;
+};
+
+// What the hand-over answers for each kind of handler; the URL reaches every one that started,
+// and no started handler is left as a zombie.
+TEST_P(HandlerTable, AnswersWhetherTheHandlersProgramStarted)
+{
+    const Handler &row = GetParam();
+    const std::string keys = row.keys(*this, handler.folder());
+    if (!keys.empty())
+        handler.registerEntry(keys);
+
+    EXPECT_EQ(Workspace::sharedWorkspace().openURL(URL(url)), row.handedOver);
+    if (row.handedOver)
+        EXPECT_EQ(handler.receivedURLs(1), std::vector<std::string>{url});
+    else
+        EXPECT_TRUE(handler.receivedURLs(1, std::chrono::milliseconds(0)).empty());
+    EXPECT_FALSE(fs::exists("pwned"));
+
+    // Ended handlers were reaped before the answer; a running one is left running.
+    const auto running = children();
+    for (const auto &[pid, state] : running)
+        EXPECT_NE(state, 'Z') << "handler " << pid << " is a zombie";
+    ASSERT_EQ(running.size(), row.keepsRunning ? 1u : 0u);
+    if (row.keepsRunning) {
+        // The program does not wait for it, and reaps it whenever it ends.
+        kill(running[0].first, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!children().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(children().empty()) << "the ended handler was never reaped";
+    }
+}
+
+static const Handler handlers[] = {
+    {"RecordsAndExits",
+        [](const WorkspaceTest &, const std::string &folder) {
+            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %u\n";
+        },
+        true},
+    {"RecordsAndFailsAtOnce",
+        [](const WorkspaceTest &test, const std::string &folder) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script(
+                    "fails", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexit 1\n")
+                + " %u\n";
+        },
+        true},
+    {"RunsForThirtySeconds",
+        [](const WorkspaceTest &test, const std::string &folder) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script("lingers",
+                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexec sleep 30\n")
+                + " %u\n";
+        },
+        true, true},
+    {"MissingProgram",
+        [](const WorkspaceTest &, const std::string &folder) {
+            return "Exec=" + folder + "/bin/missing %u\n";
+        },
+        false},
+    {"NotExecutable",
+        [](const WorkspaceTest &test, const std::string &folder) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script("plain",
+                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\n",
+                    fs::perms::owner_read | fs::perms::owner_write)
+                + " %u\n";
+        },
+        false},
+    {"BrokenInterpreterLine",
+        [](const WorkspaceTest &test, const std::string &folder) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script("broken",
+                    "#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\n")
+                + " %u\n";
+        },
+        false},
+    {"EnvToAMissingProgram",
+        [](const WorkspaceTest &, const std::string &) {
+            return std::string("Exec=env FOO=1 /no/such/program %u\n");
+        },
+        false},
+    {"NoHandler", [](const WorkspaceTest &, const std::string &) { return std::string(); }, false},
+    // GIO would start these without the URL, which a things: URL cannot be as a file.
+    {"TakesOnlyFiles",
+        [](const WorkspaceTest &, const std::string &folder) {
+            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %F\n";
+        },
+        false},
+    {"TakesNoArgument",
+        [](const WorkspaceTest &, const std::string &folder) {
+            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls\n";
+        },
+        false},
+};
+INSTANTIATE_TEST_SUITE_P(Workspace, HandlerTable, testing::ValuesIn(handlers),
+    [](const testing::TestParamInfo<Handler> &info) { return info.param.name; });
+
+// The Exec line is split first and field codes replaced inside each argument; Path is the
+// working directory; the environment names the entry and the handler's own pid, as GIO does.
+TEST_F(WorkspaceTest, BuildsTheCommandLineAsGIODoes)
+{
+    fs::create_directories(handler.folder() + "/work");
+    const std::string arguments = script("arguments",
+        "#!/bin/sh\n{ pwd; printf '[%s]' \"$@\"; echo; echo \"$GIO_LAUNCHED_DESKTOP_FILE\";"
+        " [ \"$GIO_LAUNCHED_DESKTOP_FILE_PID\" = $$ ] && echo own-pid; } > "
+            + handler.folder() + "/arguments\n");
+    handler.registerEntry("Exec=" + arguments
+        + " --name=%c %k \"two words\" '%u' 100%% %i --url=%u %u %f %v\n"
+          "Path="
+        + handler.folder() + "/work\nIcon=brindle.png\n");
+    EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    const std::string entry = handler.folder() + "/data/applications/recorder.desktop";
+    EXPECT_EQ(read("arguments"),
+        handler.folder() + "/work\n[--name=Recorder][" + entry + "][two words][" + url
+            + "][100%][--icon][brindle][--url=]\n" + entry + "\nown-pid\n");
+}
+
+TEST_F(WorkspaceTest, RunsATerminalHandlerInTheTerminalGIOWouldPick)
+{
+    script("gnome-terminal",
+        "#!/bin/sh\nprintf '[%s]' \"$@\" > " + handler.folder()
+            + "/terminal\n\"$2\" \"$3\" \"$4\"\n");
+    handler.registerEntry(
+        "Exec=" RECORD_URL_SCRIPT " " + handler.folder() + "/urls %u\nTerminal=true\n");
+    EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    EXPECT_EQ(handler.receivedURLs(1), std::vector<std::string>{url});
+    EXPECT_EQ(read("terminal"),
+        "[--][" RECORD_URL_SCRIPT "][" + handler.folder() + "/urls][" + url + "]");
+}
+
+// Started from its Exec line: D-Bus activation could wait on the bus without end.
+TEST_F(WorkspaceTest, StartsADBusActivatableHandlerFromItsExecLine)
+{
+    handler.registerEntry(
+        "Exec=" RECORD_URL_SCRIPT " " + handler.folder() + "/urls %u\nDBusActivatable=true\n");
+    EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    EXPECT_EQ(handler.receivedURLs(1), std::vector<std::string>{url});
+}
+
+TEST_F(WorkspaceTest, HandsEachURLOverExactlyAsOneArgument)
+{
+    handler.registerHandler();
     const std::string urls[] = {
         core::targetURL({u"First & second", u"Caf\u00E9 + 50%"}).absoluteString(),
         core::targetURL({u"$(touch pwned) `touch pwned`; touch pwned | \"' \\ %s %u"})
             .absoluteString(),
     };
-    for (const std::string &url : urls)
-        EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    for (const std::string &each : urls)
+        EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(each)));
     EXPECT_EQ(handler.receivedURLs(2), std::vector<std::string>(std::begin(urls), std::end(urls)));
-    EXPECT_FALSE(std::filesystem::exists("pwned"));
-    EXPECT_FALSE(std::filesystem::exists(handler.folder() + "/home/pwned"));
-}
-
-TEST(Workspace, AnswersNoWhenNothingHandlesTheScheme)
-{
-    SchemeHandler handler;
-    handler.applyToThisProcess();
-    EXPECT_FALSE(Workspace::sharedWorkspace().openURL(URL("things:///add?titles=a&reveal=true")));
-    EXPECT_TRUE(handler.receivedURLs(1, std::chrono::milliseconds(0)).empty());
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(handler.folder() + "/home/pwned"));
 }

@@ -5,42 +5,91 @@
 #include "Menu.h"
 #include "MenuBarPlacement.h"
 #include "NativeDesktop.h"
+#include "PlatformPluginPackage.h"
 #include "Window.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+// Outside any namespace, as Qt's macro requires.
+static void registerIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace platform {
 
 namespace {
 
-// Qt ends the process with abort() and a core dump when its platform plugin cannot reach a
-// display. While QApplication starts, its messages are held back; a fatal one is replaced by
-// one plain line and exit status 1, and the others are passed on once Qt is up.
+// Qt ends the process with abort() and a core dump when no platform plugin can start: because
+// the one the environment asks for is not installed, or because none reaches a display. While
+// QApplication starts, its messages are held back; a fatal one is replaced by one plain line
+// that says which of the two it was, and exit status 1. Once Qt is up, the several lines of a
+// plugin that could not start before another one did become one, and the rest are passed on.
 struct HeldMessage
 {
     QtMsgType type;
     QString text;
 };
-QList<HeldMessage> *heldMessages = nullptr;
+
+struct StartupMessages
+{
+    QList<HeldMessage> held;
+    QString missingPlatform; // the first requested plugin that is not installed
+    QString failedPlatform; // the first plugin that could not start
+    qsizetype platformAttemptsEnd = 0; // the held messages up to here are the attempts'
+};
+StartupMessages *startupMessages = nullptr;
+
+const char selfTestNote[] = "(brindlepad --self-test runs without one)";
+
+QString missingPluginText(const QString &platform)
+{
+    const QString package = packageWithPlatformPlugin(platform);
+    return QStringLiteral("Qt's platform plugin \"%1\" is not installed%2")
+        .arg(
+            platform, package.isEmpty() ? QString() : QStringLiteral(" (package %1)").arg(package));
+}
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    Q_UNUSED(context);
+    StartupMessages &messages = *startupMessages;
     if (type == QtFatalMsg) {
-        std::fputs("brindlepad: cannot open a graphical display; it needs one to show its window "
-                   "(brindlepad --self-test runs without one)\n",
-            stderr);
+        const QString line = messages.missingPlatform.isEmpty()
+            ? QStringLiteral("brindlepad: cannot open a graphical display; it needs one to show "
+                             "its window %1\n")
+                  .arg(QLatin1String(selfTestNote))
+            : QStringLiteral("brindlepad: %1; it needs it to show its window %2\n")
+                  .arg(missingPluginText(messages.missingPlatform), QLatin1String(selfTestNote));
+        std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
-    Q_UNUSED(context);
-    heldMessages->append({type, text});
+    messages.held.append({type, text});
+    // Qt 6's plugin loader says so, in these words, for each plugin it tries in vain.
+    static const QRegularExpression notFound(
+        QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression notStarted(
+        QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\""));
+    if (const QRegularExpressionMatch match = notFound.match(text); match.hasMatch()) {
+        if (messages.missingPlatform.isEmpty())
+            messages.missingPlatform = match.captured(1);
+        messages.platformAttemptsEnd = messages.held.size();
+    } else if (const QRegularExpressionMatch match = notStarted.match(text); match.hasMatch()) {
+        if (messages.failedPlatform.isEmpty())
+            messages.failedPlatform = match.captured(1);
+        messages.platformAttemptsEnd = messages.held.size();
+    }
 }
 
 QApplication *startQApplication()
@@ -50,15 +99,35 @@ QApplication *startQApplication()
     static char name[] = "brindlepad";
     static char *argv[] = {name, nullptr};
 
-    QList<HeldMessage> held;
-    heldMessages = &held;
+    StartupMessages messages;
+    startupMessages = &messages;
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     auto *application = new QApplication(argc, argv);
     qInstallMessageHandler(previous);
-    heldMessages = nullptr;
-    for (const HeldMessage &message : held)
-        qt_message_output(message.type, QMessageLogContext(), message.text);
+    startupMessages = nullptr;
+    if (messages.platformAttemptsEnd > 0) {
+        const QString reason = messages.missingPlatform.isEmpty()
+            ? QStringLiteral("Qt's platform plugin \"%1\" could not start")
+                  .arg(messages.failedPlatform)
+            : missingPluginText(messages.missingPlatform);
+        qt_message_output(QtWarningMsg, QMessageLogContext(),
+            QStringLiteral("brindlepad: %1; using \"%2\" instead")
+                .arg(reason, QGuiApplication::platformName()));
+    }
+    for (qsizetype i = messages.platformAttemptsEnd; i < messages.held.size(); ++i)
+        qt_message_output(messages.held[i].type, QMessageLogContext(), messages.held[i].text);
     return application;
+}
+
+// The icon in every size compiled in.
+QIcon applicationIcon()
+{
+    registerIcons();
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString &size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/org.brindlepad.Brindlepad.png")));
+    return icon;
 }
 
 } // namespace
@@ -79,6 +148,9 @@ Application::Application()
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
     // Ties the window to the installed desktop entry (its icon and name in docks and panels).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
+    // Every window's and alert's icon (_NET_WM_ICON on X11), for task bars and window
+    // switchers that do not look it up through the desktop entry.
+    QGuiApplication::setWindowIcon(applicationIcon());
     // Closing the window ends the program through its delegate, not behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop::setCurrent(&d->desktop);

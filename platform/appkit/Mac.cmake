@@ -3,6 +3,7 @@ target_sources(appkit PRIVATE
     ActivationMac.cpp
     AlertMac.cpp
     MenuBarPlacementMac.cpp
+    PlatformPluginPackageMac.cpp
     WindowCenteringMac.cpp
     WorkspaceMac.cpp
 )

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #if defined(__linux__)
@@ -21,8 +22,21 @@ public:
     LargeBufferAllocator() = default;
     template <typename U> LargeBufferAllocator(const LargeBufferAllocator<U> &) noexcept { }
 
+    // As std::allocator: no block may exceed the largest pointer difference.
+    std::size_t max_size() const noexcept
+    {
+        return std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(T);
+    }
+
     T *allocate(std::size_t count)
     {
+        // Refused before any arithmetic, as std::allocator refuses it, so that neither the size
+        // nor its round-up to whole huge pages can wrap around to a small block.
+        if (count > max_size()) {
+            if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
+                throw std::bad_array_new_length();
+            throw std::bad_alloc();
+        }
         const std::size_t bytes = count * sizeof(T);
         void *block = nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)

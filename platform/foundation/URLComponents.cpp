@@ -1,6 +1,8 @@
 // RFC 3986 parsing and composition, and the query-item encoding.
 #include "URLComponents.h"
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -55,6 +57,113 @@ template <typename Allowed> bool isWellFormed(std::string_view text, Allowed all
 bool isQueryCharacter(char c)
 {
     return isPathCharacter(c) || c == '/' || c == '?';
+}
+
+bool isHexDigits(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), isHexDigit);
+}
+
+bool isDecimalOctet(std::string_view s)
+{
+    if (s.empty() || s.size() > 3 || !std::all_of(s.begin(), s.end(), isDigit))
+        return false;
+    if (s.size() > 1 && s[0] == '0') // "0" alone, never a leading zero
+        return false;
+    int value = 0;
+    for (char c : s)
+        value = value * 10 + (c - '0');
+    return value <= 255;
+}
+
+bool isIPv4Address(std::string_view s)
+{
+    for (int octet = 0; octet < 3; ++octet) {
+        const std::size_t dot = s.find('.');
+        if (dot == std::string_view::npos || !isDecimalOctet(s.substr(0, dot)))
+            return false;
+        s.remove_prefix(dot + 1);
+    }
+    return isDecimalOctet(s);
+}
+
+// The 16-bit pieces in a run of 1 to 4 hex digit groups joined by single colons, an IPv4
+// address at its end counting as two when it may hold one; 0 for no text, -1 for anything else.
+int ipv6Pieces(std::string_view s, bool mayEndInIPv4)
+{
+    if (s.empty())
+        return 0;
+    for (int pieces = 0;; ++pieces) {
+        const std::size_t colon = s.find(':');
+        const std::string_view group = s.substr(0, colon);
+        const bool isGroup = !group.empty() && group.size() <= 4 && isHexDigits(group);
+        if (colon != std::string_view::npos && !isGroup)
+            return -1;
+        if (colon == std::string_view::npos) {
+            if (isGroup)
+                return pieces + 1;
+            return mayEndInIPv4 && isIPv4Address(group) ? pieces + 2 : -1;
+        }
+        s.remove_prefix(colon + 1);
+    }
+}
+
+// Eight pieces, or fewer with one "::" standing for at least one more.
+bool isIPv6Address(std::string_view s)
+{
+    const std::size_t gap = s.find("::");
+    if (gap == std::string_view::npos)
+        return ipv6Pieces(s, true) == 8;
+    const int before = ipv6Pieces(s.substr(0, gap), false);
+    const int after = ipv6Pieces(s.substr(gap + 2), true);
+    return before >= 0 && after >= 0 && before + after <= 7;
+}
+
+// "v", a version in hex, ".", then at least one unreserved, sub-delimiter or ":".
+bool isIPvFuture(std::string_view s)
+{
+    if (s.empty() || (s[0] | 0x20) != 'v')
+        return false;
+    const std::size_t dot = s.find('.');
+    if (dot == std::string_view::npos || dot < 2 || dot + 1 == s.size())
+        return false;
+    return isHexDigits(s.substr(1, dot - 1))
+        && std::all_of(s.begin() + dot + 1, s.end(),
+            [](char c) { return isUnreserved(c) || isSubDelimiter(c) || c == ':'; });
+}
+
+// [ userinfo "@" ] host [ ":" port ], the host an IP literal in brackets or a registered name
+// (which covers IPv4 addresses), the port digits only and possibly none.
+bool isValidAuthority(std::string_view authority)
+{
+    const std::size_t at = authority.find('@');
+    if (at != std::string_view::npos) {
+        if (!isWellFormed(authority.substr(0, at),
+                [](char c) { return isUnreserved(c) || isSubDelimiter(c) || c == ':'; }))
+            return false;
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        const std::string_view literal = authority.substr(1, close - 1);
+        if (!isIPv6Address(literal) && !isIPvFuture(literal))
+            return false;
+        authority.remove_prefix(close + 1);
+        if (!authority.empty() && authority[0] != ':')
+            return false;
+        port = authority.substr(std::min<std::size_t>(1, authority.size()));
+    } else {
+        const std::size_t colon = authority.find(':');
+        if (!isWellFormed(authority.substr(0, colon),
+                [](char c) { return isUnreserved(c) || isSubDelimiter(c); }))
+            return false;
+        if (colon != std::string_view::npos)
+            port = authority.substr(colon + 1);
+    }
+    return std::all_of(port.begin(), port.end(), isDigit);
 }
 
 bool isValidScheme(std::string_view s)
@@ -123,8 +232,7 @@ std::optional<URLComponents> URLComponents::componentsWithString(std::string_vie
         rest.remove_prefix(2);
         const std::size_t end = std::min(rest.find_first_of("/?#"), rest.size());
         const std::string_view authority = rest.substr(0, end);
-        if (!isWellFormed(
-                authority, [](char c) { return isPathCharacter(c) || c == '[' || c == ']'; }))
+        if (!isValidAuthority(authority))
             return std::nullopt;
         components.m_authority = std::string(authority);
         rest.remove_prefix(end);

@@ -397,9 +397,11 @@ class Weston(XDesktop):
     # window, and follows it by relative motion after that.
     output = (1200, 760)
     BACKGROUND = 0x336699
-    # Its shell with a plain background and no panel, so that a window is all that differs.
+    # Its shell with a plain background and no panel, so that a window is all that differs;
+    # no on-screen keyboard over the windows.
     CONFIG = ("[core]\nidle-time=0\n[shell]\nbackground-image=/nonexistent\n"
-              "background-color=0xff336699\npanel-position=none\nlocking=false\n")
+              "background-color=0xff336699\npanel-position=none\nlocking=false\n"
+              "[input-method]\npath=\n")
     # Qt's own decorations around the window's inside: left, right, top (title bar), bottom.
     decorations = (3, 3, 30, 3)
 
@@ -556,6 +558,7 @@ class Weston(XDesktop):
         left, top, _, _ = self.geometry(window)
         outside = (str(self.output[0] + 10), str(self.output[1] + 10))
         self._xdotool("mousemove", "--sync", *outside)
+        time.sleep(0.2)
         self._xdotool("mousemove", "--sync", str(left + x), str(top + y))
         time.sleep(0.5)  # a click sooner than this after entering is lost
         self._xdotool("click", "1")

@@ -7,11 +7,13 @@ import argparse
 import os
 import urllib.parse
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+import zlib
 from dataclasses import dataclass, field
 from typing import Callable
 
@@ -73,10 +75,10 @@ class Session:
     def path(self, sub):
         return os.path.join(self.folder, sub)
 
-    def register_handler(self):
+    def register_handler(self, exec_line=None):
         with open(self.path("data/applications/recorder.desktop"), "w") as entry:
             entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-                        f"Exec={RECORDER} {self.urls_file} %u\n"
+                        f"Exec={exec_line or f'{RECORDER} {self.urls_file} %u'}\n"
                         "MimeType=x-scheme-handler/things;\n")
         with open(self.path("config/mimeapps.list"), "w") as defaults:
             defaults.write("[Default Applications]\nx-scheme-handler/things=recorder.desktop\n")
@@ -338,6 +340,28 @@ def failure_then_retry(session, out):
     assert session.wait_for_urls(1) == [url("first%0Asecond")], session.urls()
 
 
+def handler_cannot_start(exec_line):
+    """A registered handler whose program cannot be executed: the failure alert, the text kept."""
+    def case(session, out):
+        broken = session.path("broken-handler")
+        with open(broken, "w") as script:
+            script.write(f"#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> {session.urls_file}\n")
+        os.chmod(broken, 0o755)
+        session.register_handler(exec_line.format(broken=broken))
+        session.start()
+        text = "kept\nafter a failure"
+        session.paste(text)
+        session.key("ctrl+Return")
+        assert session.wait_for_alert(), "no failure alert"
+        session.key("Return")
+        session.assert_running()
+        assert session.editor_text() == text, "the text changed"
+        assert session.urls() == []
+        session.key("Escape")
+        assert session.wait_exit() == 0
+    return case
+
+
 def empty_sends_nothing(session, out):
     session.start()
     session.key("ctrl+Return")
@@ -462,30 +486,78 @@ def no_minimize(session, out):
     assert session.wait_exit() == 0
 
 
-ICON_FOLDER = os.path.join(HERE, "..", "..", "share", "icons", "hicolor")
+ICON_FOLDER = os.path.join(HERE, "..", "..", "share", "icons")
 
 
-def icon_sizes(data):
-    """The sizes in a _NET_WM_ICON: width, height and width × height ARGB pixels, repeated."""
-    sizes, i = [], 0
+def read_png(path):
+    """An 8-bit RGBA, non-interlaced PNG file as (width, height, [(r, g, b, a), ...])."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    i, body = 8, b""
+    while i < len(data):
+        length, kind = struct.unpack(">I4s", data[i:i + 8])
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(
+                ">IIBBBBB", data[i + 8:i + 21])
+            assert (depth, colour, interlace) == (8, 6, 0), f"{path}: not 8-bit RGBA"
+        elif kind == b"IDAT":
+            body += data[i + 8:i + 8 + length]
+        i += 12 + length
+    raw, stride, previous, rows = zlib.decompress(body), width * 4, bytearray(width * 4), []
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up, corner = previous[x], previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                guess = left + up - corner
+                pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc
+                                      else corner)) & 255
+        rows.append(line)
+        previous = line
+    pixels = [tuple(row[x:x + 4]) for row in rows for x in range(0, stride, 4)]
+    return width, height, pixels
+
+
+def net_wm_icons(data):
+    """The pictures in a _NET_WM_ICON, {(width, height): [(r, g, b, a), ...]}."""
+    icons, i = {}, 0
     while i + 2 <= len(data):
         width, height = data[i], data[i + 1]
-        sizes.append((width, height))
+        argb = data[i + 2:i + 2 + width * height]
+        icons[(width, height)] = [((v >> 16) & 255, (v >> 8) & 255, v & 255, (v >> 24) & 255)
+                                  for v in argb]
         i += 2 + width * height
-    return sizes, data
+    return icons
 
 
 def own_icon(session, out):
     session.start()
     data = session.desktop.display.property(session.window, "_NET_WM_ICON")
     assert data, "no _NET_WM_ICON"
-    sizes, _ = icon_sizes(data)
-    shipped = sorted((int(name.split("x")[0]),) * 2 for name in os.listdir(ICON_FOLDER)
-                     if "x" in name and os.path.exists(os.path.join(ICON_FOLDER, name, "apps")))
-    print(f"  _NET_WM_ICON sizes {sizes}; shipped PNG sizes {shipped}")
-    # A window manager's fallback is one picture of its own; the program's are its PNGs.
-    assert shipped, "the program ships no PNG icons"
-    assert set(shipped) <= set(sizes), f"{sizes} lacks the shipped sizes {shipped}"
+    icons = net_wm_icons(data)
+    shipped = {}
+    for size in os.listdir(ICON_FOLDER):
+        path = os.path.join(ICON_FOLDER, size, "org.brindlepad.Brindlepad.png")
+        if os.path.exists(path):
+            width, height, pixels = read_png(path)
+            shipped[(width, height)] = pixels
+    print(f"  _NET_WM_ICON sizes {sorted(icons)}; shipped PNG sizes {sorted(shipped)}")
+    # A window manager's fallback is a picture of its own; the program's are its own PNGs.
+    common = set(icons) & set(shipped)
+    assert common, "none of the program's icon sizes is on the window"
+    for size in sorted(common):
+        worst = max(abs(a - b) for mine, theirs in zip(icons[size], shipped[size])
+                    for a, b in zip(mine, theirs) if mine[3] or theirs[3])
+        assert worst <= 2, f"the {size[0]} px icon differs from the program's by {worst}"
     session.key("Escape")
     assert session.wait_exit() == 0
 
@@ -678,6 +750,11 @@ CASES += [
     Case("limits: a paste of 20 MB", huge_paste, desktops=TEXT_ONLY),
     Case("failure: no handler, then one registered", failure_then_retry,
          handler_registered=False, desktops=TEXT_ONLY),
+    Case("failure: a handler script with a missing interpreter",
+         handler_cannot_start("{broken} %u"), handler_registered=False, desktops=TEXT_ONLY),
+    Case("failure: a handler that runs env on a missing program",
+         handler_cannot_start("env FOO=1 /no/such/program %u"), handler_registered=False,
+         desktops=TEXT_ONLY),
     Case("empty: nothing is sent or shown", empty_sends_nothing, desktops=TEXT_ONLY),
     Case("ending: the Cancel button", cancel_button),
     # A Wayland client's close control is its own decoration; weston sends no close of its own.

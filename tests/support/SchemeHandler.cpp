@@ -49,10 +49,14 @@ void SchemeHandler::applyToThisProcess() const
 
 void SchemeHandler::registerHandler() const
 {
+    registerEntry("Exec=" RECORD_URL_SCRIPT " " + m_folder + "/urls %u\n");
+}
+
+void SchemeHandler::registerEntry(const std::string &keys) const
+{
     std::ofstream(m_folder + "/data/applications/recorder.desktop")
         << "[Desktop Entry]\nType=Application\nName=Recorder\n"
-        << "Exec=" << RECORD_URL_SCRIPT << " " << m_folder << "/urls %u\n"
-        << "MimeType=x-scheme-handler/things;\nNoDisplay=true\n";
+        << keys << "MimeType=x-scheme-handler/things;\nNoDisplay=true\n";
     std::ofstream(m_folder + "/config/mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/things=recorder.desktop\n";
 }

@@ -19,6 +19,8 @@ public:
 
     // Registers the recorder as the default handler of things: URLs.
     void registerHandler() const;
+    // Registers a desktop entry with these keys ("Exec=...\n" and more) as the default handler.
+    void registerEntry(const std::string &keys) const;
 
     // The URLs the recorder has received so far, waiting up to `timeout` for `count` of them.
     std::vector<std::string> receivedURLs(
