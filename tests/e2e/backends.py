@@ -256,6 +256,11 @@ class XDesktop:
         left, top, _, _ = self.geometry(window)
         self._xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
 
+    def hover(self, window, x, y):
+        """Puts the pointer at (x, y) from the top-left corner of the window's inside."""
+        left, top, _, _ = self.geometry(window)
+        self._xdotool("mousemove", "--sync", str(left + x), str(top + y))
+
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.tool_environment(), check=True, timeout=30)
 
