@@ -580,6 +580,7 @@ def centred(session, out):
 def minimum_size(session, out):
     session.start()
     if session.desktop.wayland:
+        time.sleep(0.5)  # the program sets it again once Qt knows its decorations
         minimum = session.desktop.toplevel(session.window)["min_size"]
         print(f"  xdg_toplevel min size {minimum}")
         assert minimum and minimum[0] >= MIN_FRAME[0] and minimum[1] >= MIN_FRAME[1], minimum
@@ -783,9 +784,7 @@ CASES += [
         # The frame's size is known before mapping now, and no move follows to tell the window:
         # the minimum goes to the inside, and the frame stops at 462 x 345 and 460 x 357.
         "openbox": "the minimum size is applied to the inside, not the frame",
-        "mutter": "the minimum size is applied to the inside, not the frame",
-        # Qt 6.4 passes the inside's minimum on without its own decorations: 454 x 287.
-        "weston": "xdg_toplevel's minimum size leaves out Qt's decorations"}),
+        "mutter": "the minimum size is applied to the inside, not the frame"}),
     Case("window: in front and focused after a start while another window has the focus, "
          "typed text lands in the editor, Ctrl+Return hands over", in_front_and_focused),
     # Only the compositor resizes a Wayland window, at the user's hand.
