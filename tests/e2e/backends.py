@@ -254,12 +254,13 @@ class XDesktop:
     def click(self, window, x, y):
         """Clicks at (x, y) from the top-left corner of the window's inside."""
         left, top, _, _ = self.geometry(window)
-        self._xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
+        # No --sync: it waits until the pointer has moved, for ever where it is there already.
+        self._xdotool("mousemove", str(left + x), str(top + y), "click", "1")
 
     def hover(self, window, x, y):
         """Puts the pointer at (x, y) from the top-left corner of the window's inside."""
         left, top, _, _ = self.geometry(window)
-        self._xdotool("mousemove", "--sync", str(left + x), str(top + y))
+        self._xdotool("mousemove", str(left + x), str(top + y))
 
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.tool_environment(), check=True, timeout=30)
@@ -454,27 +455,38 @@ class Weston(XDesktop):
                 "WAYLAND_DEBUG": "1", "DISPLAY": None}
 
     def program_started(self, pid, log):
-        self._logs[pid] = log
+        self._logs = {pid: log}  # one program at a time
 
     # The program's windows: its xdg_toplevel objects, from its own record of its requests.
 
-    _REQUEST = re.compile(r"->\s+(xdg_surface|xdg_toplevel)@(\d+)\.(\w+)\((.*)\)\s*$")
+    _REQUEST = re.compile(r"->\s+(xdg_wm_base|xdg_surface|xdg_toplevel)@(\d+)\.(\w+)\((.*)\)\s*$")
+    _KEYBOARD = re.compile(r"\]\s+wl_keyboard@\d+\.(enter|leave)\(\d+, (?:wl_surface@(\d+))?")
 
     def toplevels(self, pid):
         """Every toplevel the program made, oldest first, as dicts: title, parent, min_size,
         window_geometry, shown (configured and not yet destroyed)."""
+        self._focus = None
         try:
             with open(self._logs[pid], errors="replace") as log:
                 lines = log.read().splitlines()
         except (KeyError, FileNotFoundError):
             return []
-        made, surfaces, toplevels = [], {}, {}
+        made, surfaces, toplevels, wl_surfaces, on = [], {}, {}, {}, {}
         for line in lines:
+            match = self._KEYBOARD.search(line)
+            if match:
+                event, surface = match.groups()
+                self._focus = on.get(surface) if event == "enter" else None
+                continue
             match = self._REQUEST.search(line)
             if not match:
                 continue
             kind, number, request, arguments = match.groups()
-            if kind == "xdg_surface":
+            if kind == "xdg_wm_base":
+                if request == "get_xdg_surface":
+                    xdg, surface = re.findall(r"@(\d+)", arguments)[:2]
+                    wl_surfaces[xdg] = surface
+            elif kind == "xdg_surface":
                 if request == "get_toplevel":
                     new = re.search(r"xdg_toplevel@(\d+)", arguments).group(1)
                     window = {"id": len(made) + 1, "title": None, "parent": None,
@@ -482,6 +494,7 @@ class Weston(XDesktop):
                     made.append(window)
                     surfaces[number] = window
                     toplevels[new] = window
+                    on[wl_surfaces.get(number)] = window
                 elif number in surfaces:
                     window = surfaces[number]
                     if request == "ack_configure":
@@ -514,6 +527,14 @@ class Weston(XDesktop):
 
     def find_windows(self, pid):
         return [(pid, made["id"]) for made in self.toplevels(pid) if made["shown"]]
+
+    def active_window(self):
+        """The program's window that has weston's keyboard, from the program's own record."""
+        for pid in self._logs:
+            self.toplevels(pid)
+            if self._focus:
+                return pid, self._focus["id"]
+        return None
 
     def title(self, window):
         made = self.toplevel(window)
@@ -572,10 +593,29 @@ class Weston(XDesktop):
         raise NotImplementedError("weston has no close request of its own to send")
 
     def hold_focus(self):
-        return None
+        """Starts another Wayland client, weston's flower demo, and returns once it has the
+        keyboard (its own record of the protocol tells)."""
+        log = os.path.join(self._runtime, "other-client.log")
+        env = self.tool_environment()
+        env.update(XDG_RUNTIME_DIR=self._runtime, WAYLAND_DISPLAY=self.socket, WAYLAND_DEBUG="1")
+        env.pop("DISPLAY", None)
+        with open(log, "w") as output:
+            other = subprocess.Popen(["weston-flower"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=output)
+        deadline = time.monotonic() + 10
+        while True:
+            with open(log, errors="replace") as output:
+                if self._KEYBOARD.search(output.read()):
+                    return other
+            if time.monotonic() > deadline or other.poll() is not None:
+                self.release_focus(other)
+                raise AssertionError("the other client did not get the keyboard")
+            time.sleep(POLL_INTERVAL)
 
-    def release_focus(self, window):
-        pass
+    def release_focus(self, other):
+        if other.poll() is None:
+            other.kill()
+        other.wait(10)
 
     def set_clipboard(self, text):
         raise NotImplementedError("the clipboard of a Wayland compositor")

@@ -606,7 +606,9 @@ def in_front_and_focused(session, out):
     other = session.desktop.hold_focus()
     try:
         session.start()
-        if other is not None:
+        if other is not None and session.desktop.wayland:
+            wait_active(session, session.window, "window")  # weston stacks it on top
+        elif other is not None:
             deadline = time.monotonic() + 5
             while session.desktop.active_window() != session.window:
                 assert time.monotonic() < deadline, \
@@ -647,22 +649,32 @@ def resized(session, out):
     assert session.urls() == []
 
 
+def wait_active(session, window, what):
+    """Waits until the window has the keyboard, where a window manager or compositor says which
+    window has it; without one the focus follows the pointer, and the keys tell."""
+    desktop = session.desktop
+    if not desktop.frames and not desktop.wayland:
+        return
+    deadline = time.monotonic() + 5
+    while desktop.active_window() != window:
+        assert time.monotonic() < deadline, f"the {what} does not have the focus"
+        time.sleep(0.02)
+
+
 def alert_is_modal(session, alert):
     """The alert stands over the window, belongs to it and has the focus."""
     desktop = session.desktop
     if desktop.wayland:
         made = desktop.toplevel(alert)
         assert made["parent"] == desktop.toplevel(session.window)["id"], "no parent"
+        wait_active(session, alert, "alert")
         return
     display = desktop.display
     assert display.property(alert, "WM_TRANSIENT_FOR") == [session.window], "not transient"
     state = display.property(alert, "_NET_WM_STATE") or []
     assert display.atom("_NET_WM_STATE_MODAL") in state, "not modal"
+    wait_active(session, alert, "alert")
     if desktop.frames:
-        deadline = time.monotonic() + 5
-        while desktop.active_window() != alert:
-            assert time.monotonic() < deadline, "the alert is not active"
-            time.sleep(0.02)
         stacking = desktop.stacking()
         assert stacking.index(alert) > stacking.index(session.window), "behind the window"
     ax, ay, aw, ah = desktop.geometry(alert)
@@ -691,6 +703,9 @@ def limits_alert(session, out):
     session.screenshot("limits-alert.png", out)
     session.key("Return")
     session.assert_running()
+    started = time.monotonic()
+    wait_active(session, session.window, "window")
+    print(f"  the window has the focus again {time.monotonic() - started:.2f} s after the alert")
     session.key("BackSpace", "BackSpace")  # 250 titles: within the limit
     session.key("ctrl+Return")
     assert session.wait_exit() == 0
@@ -719,6 +734,7 @@ def failure_alert(session, out):
     session.screenshot("failure-alert.png", out)
     session.key("Return")
     session.assert_running()
+    wait_active(session, session.window, "window")
     write_handler("/bin/sh")
     session.type("!")
     session.key("ctrl+Return")
@@ -743,10 +759,7 @@ class Case:
     expected_failures: dict = field(default_factory=dict)
 
 
-TEXT_ONLY = ("bare-xvfb",)
-# weston 10 gives the keyboard to no window when an alert's toplevel goes, and offers no
-# xdg_activation_v1 through which the program could take it back: the keys after it are lost.
-WESTON_FOCUS = "no window has the keyboard once the alert has gone"  # the text and the URL do not depend on the desktop
+TEXT_ONLY = ("bare-xvfb",)  # the text and the URL do not depend on the desktop
 
 CASES = [Case(f"hand-over: {name}", hand_over(text, expected,
                                               shot="window.png" if name == "plain" else None),
@@ -791,9 +804,9 @@ CASES += [
     Case("window: resizing by +100, +50 moves and sizes the views", resized,
          desktops=X_DESKTOPS),
     Case("alerts: the limits alert is modal, the editor keeps the text and the focus",
-         limits_alert, expected_failures={"weston": WESTON_FOCUS}),
+         limits_alert),
     Case("alerts: the failure alert is modal, the editor keeps the text and the focus",
-         failure_alert, expected_failures={"weston": WESTON_FOCUS}),
+         failure_alert),
 ]
 
 
