@@ -463,8 +463,8 @@ class Weston(XDesktop):
     _KEYBOARD = re.compile(r"\]\s+wl_keyboard@\d+\.(enter|leave)\(\d+, (?:wl_surface@(\d+))?")
 
     def toplevels(self, pid):
-        """Every toplevel the program made, oldest first, as dicts: title, parent, min_size,
-        window_geometry, shown (configured and not yet destroyed)."""
+        """Every toplevel the program made, oldest first, as dicts: title, app_id, parent,
+        min_size, window_geometry, shown (configured and not yet destroyed)."""
         self._focus = None
         try:
             with open(self._logs[pid], errors="replace") as log:
@@ -489,7 +489,7 @@ class Weston(XDesktop):
             elif kind == "xdg_surface":
                 if request == "get_toplevel":
                     new = re.search(r"xdg_toplevel@(\d+)", arguments).group(1)
-                    window = {"id": len(made) + 1, "title": None, "parent": None,
+                    window = {"id": len(made) + 1, "title": None, "app_id": None, "parent": None,
                               "min_size": None, "window_geometry": None, "shown": False}
                     made.append(window)
                     surfaces[number] = window
@@ -506,8 +506,8 @@ class Weston(XDesktop):
                         del surfaces[number]
             elif number in toplevels:
                 window = toplevels[number]
-                if request == "set_title":
-                    window["title"] = arguments.strip().strip('"')
+                if request in ("set_title", "set_app_id"):
+                    window[request[4:]] = arguments.strip().strip('"')
                 elif request == "set_parent":
                     parent = re.search(r"xdg_toplevel@(\d+)", arguments)
                     window["parent"] = toplevels[parent.group(1)]["id"] if parent else None

@@ -443,6 +443,7 @@ def title_and_size(session, out):
     if session.desktop.wayland:
         toplevel = session.desktop.toplevel(session.window)
         left, right, top, bottom = session.desktop.decorations
+        assert toplevel["app_id"] == "org.brindlepad.Brindlepad", toplevel
         assert toplevel["window_geometry"][2] == CONTENT[0] + left + right, toplevel
     else:
         assert session.desktop.geometry(session.window)[2] == CONTENT[0]
@@ -506,7 +507,8 @@ def read_png(path):
         i += 12 + length
     raw, stride, previous, rows = zlib.decompress(body), width * 4, bytearray(width * 4), []
     for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
         for x in range(stride):
             left = line[x - 4] if x >= 4 else 0
             up, corner = previous[x], previous[x - 4] if x >= 4 else 0
@@ -788,7 +790,7 @@ CASES += [
     Case("ending: the Cancel button", cancel_button),
     # A Wayland client's close control is its own decoration; weston sends no close of its own.
     Case("ending: the window's close control", close_control, desktops=X_DESKTOPS),
-    Case("window: title, and the content area 560 x 390 at start", title_and_size),
+    Case("window: title (and app id), and the content area 560 x 390 at start", title_and_size),
     Case("window: no minimize offered", no_minimize, desktops=X_DESKTOPS),
     Case("window: the program's own icon", own_icon, desktops=X_DESKTOPS),
     # A Wayland client cannot place its window: the compositor does.
