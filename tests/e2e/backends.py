@@ -299,9 +299,9 @@ class XDesktop:
     # Screenshots ---------------------------------------------------------------------------
 
     def screenshot(self, path, window):
-        """Writes what the screen shows where the window is to a PNG file, whatever stands in
-        front of it (an alert, say) included."""
-        self.display.screenshot(path, self.geometry(window))
+        """Writes what the screen shows where the window and its frame are to a PNG file,
+        whatever stands in front of it (an alert, say) included."""
+        self.display.screenshot(path, self.frame(window))
 
     def pixels(self, rect):
         """What the screen shows in the rectangle, as rows of (red, green, blue)."""
@@ -579,6 +579,10 @@ class Weston(XDesktop):
 
     def frame(self, window):
         return None
+
+    def screenshot(self, path, window):
+        """All of weston's output: it puts an alert where it likes, not over the window."""
+        self.display.screenshot(path, (0, 0) + self.output)
 
     def click(self, window, x, y):
         left, top, _, _ = self.geometry(window)

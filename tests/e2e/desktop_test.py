@@ -457,7 +457,7 @@ def title_and_size(session, out):
     print(f"  content {width} x {content_height} under a menu bar of {height - content_height}; "
           f"editor's white at {left}, {right}, {bottom} from the left, right and bottom edges")
     assert_near((width, content_height), CONTENT, EDGE_SLACK, "content area")
-    session.screenshot("window.png", out)
+    session.screenshot("start.png", out)
     session.key("Escape")
     assert session.wait_exit() == 0
 
