@@ -99,23 +99,27 @@ class XDesktop:
 
     @staticmethod
     def _end_group(process):
-        """Ends the helper's process group, which its process id names, and waits for it."""
+        """Ends the helper's process group, which its process id names, and waits until every
+        process of it has gone: politely first, then by force."""
+
+        def group_gone(timeout):
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                process.poll()  # reaps the leader, our child
+                try:
+                    os.killpg(process.pid, 0)
+                except ProcessLookupError:
+                    return True
+                time.sleep(POLL_INTERVAL)
+            return False
+
         for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
                 os.killpg(process.pid, sig)
             except ProcessLookupError:
                 break
-            deadline = time.monotonic() + 10
-            while time.monotonic() < deadline:
-                process.poll()
-                try:
-                    os.killpg(process.pid, 0)
-                except ProcessLookupError:
-                    break  # every process of the group has gone
-                time.sleep(POLL_INTERVAL)
-            else:
-                continue
-            break
+            if group_gone(10):
+                break
         process.wait(10)
 
     @staticmethod
@@ -211,8 +215,7 @@ class XDesktop:
                 if self.display.is_viewable(child)]
 
     def active_window(self):
-        """The window the window manager calls active, or where the keyboard focus is: the
-        client window that holds the focus or a child of it."""
+        """The window the window manager calls active, else the one with the keyboard focus."""
         active = self.display.property(self.display.root, "_NET_ACTIVE_WINDOW")
         if active and active[0]:
             return active[0]
