@@ -16,6 +16,8 @@ _ClientMessage = 33
 _ZPixmap = 2
 _AnyPropertyType = 0
 _IsViewable = 2
+_SubstructureNotifyMask = 1 << 19
+_SubstructureRedirectMask = 1 << 20
 
 
 class _XClientMessageEvent(ctypes.Structure):
@@ -72,6 +74,16 @@ _x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ct
 _x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 _x.XGetSelectionOwner.restype = Window
 _x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, Atom]
+_x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
+_x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+_x.XCreateSimpleWindow.restype = Window
+_x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int,
+                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                   ctypes.c_ulong]
+_x.XStoreName.argtypes = [ctypes.c_void_p, Window, ctypes.c_char_p]
+_x.XMapWindow.argtypes = [ctypes.c_void_p, Window]
+_x.XDestroyWindow.argtypes = [ctypes.c_void_p, Window]
+_x.XResizeWindow.argtypes = [ctypes.c_void_p, Window, ctypes.c_uint, ctypes.c_uint]
 
 
 _x.XGetWindowProperty.argtypes = [
@@ -198,17 +210,53 @@ class Display:
         """The window that owns the clipboard selection, or 0."""
         return _x.XGetSelectionOwner(self._display, self.atom("CLIPBOARD"))
 
-    def request_close(self, window):
-        """Sends WM_DELETE_WINDOW, as a window manager does for the close control."""
+    def _send(self, to, window, message, data, mask=0):
         event = _XEvent()
         event.xclient.type = _ClientMessage
         event.xclient.window = window
-        event.xclient.message_type = self.atom("WM_PROTOCOLS")
+        event.xclient.message_type = self.atom(message)
         event.xclient.format = 32
-        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
-        event.xclient.data[1] = 0  # CurrentTime
-        _x.XSendEvent(self._display, window, 0, 0, ctypes.byref(event))
+        for i, value in enumerate(data):
+            event.xclient.data[i] = value
+        _x.XSendEvent(self._display, to, 0, mask, ctypes.byref(event))
         _x.XFlush(self._display)
+
+    def request_close(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager does for the close control."""
+        self._send(window, window, "WM_PROTOCOLS", [self.atom("WM_DELETE_WINDOW"), 0])
+
+    def activate(self, window):
+        """Asks the window manager to activate the window, as a task bar does (source 2)."""
+        self._send(self.root, window, "_NET_ACTIVE_WINDOW", [2, 0, 0],
+                   _SubstructureRedirectMask | _SubstructureNotifyMask)
+
+    def input_focus(self):
+        """The window that has the keyboard focus (or 0, or 1 for PointerRoot)."""
+        window, revert = Window(), ctypes.c_int()
+        _x.XGetInputFocus(self._display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
+    def set_input_focus(self, window):
+        self._checked(lambda: _x.XSetInputFocus(self._display, window, 1, 0))  # RevertToPointerRoot
+
+    def create_window(self, title, rect):
+        """A plain top-level window of this connection's own, mapped; it lives until destroyed
+        or until the connection closes."""
+        x, y, width, height = rect
+        window = _x.XCreateSimpleWindow(self._display, self.root, x, y, width, height, 0, 0,
+                                        0xFFFFFF)
+        _x.XStoreName(self._display, window, title.encode())
+        _x.XMapWindow(self._display, window)
+        _x.XSync(self._display, 0)
+        return window
+
+    def destroy_window(self, window):
+        self._checked(lambda: _x.XDestroyWindow(self._display, window))
+
+    def resize(self, window, width, height):
+        """Asks for a new size of the window's inside, as a client does: a window manager gets
+        the request and decides."""
+        self._checked(lambda: _x.XResizeWindow(self._display, window, width, height))
 
     def pixels(self, rect):
         """The screen's pixels in the rectangle (x, y, width, height), four bytes each (BGRX)."""
