@@ -136,7 +136,9 @@ void Window::setMinSize(const Size &size)
 
 void Window::applyMinimumSize()
 {
-    const QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
+    QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
+    if (decorations.isNull())
+        decorations = QSize(int(m_announcedDecorations.width), int(m_announcedDecorations.height));
     m_window->setMinimumSize(std::max(0, pixelsFromPoints(m_minSize.width) - decorations.width()),
         std::max(0, pixelsFromPoints(m_minSize.height) - decorations.height()));
 }

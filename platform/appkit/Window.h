@@ -65,6 +65,9 @@ private:
     unsigned m_styleMask;
     WindowDelegate *m_delegate = nullptr;
     Size m_minSize;
+    // The frame's share of the window's size in pixels, as the window manager announced it before
+    // the window was mapped; until Qt itself sees the frame, the minimum size counts it.
+    Size m_announcedDecorations;
 };
 
 } // namespace platform

@@ -112,6 +112,11 @@ void Window::center()
         ? QMargins(content.left() - outer.left(), content.top() - outer.top(),
             outer.right() - content.right(), outer.bottom() - content.bottom())
         : frameExtentsBeforeMapping(*m_window);
+    if (!m_window->isVisible()) {
+        m_announcedDecorations
+            = {double(frame.left() + frame.right()), double(frame.top() + frame.bottom())};
+        applyMinimumSize();
+    }
     const QRect available = screen->availableGeometry();
     const QSize frameSize = m_window->size().grownBy(frame);
     // The content's own position: the window manager keeps it and builds the frame around it.

@@ -303,7 +303,7 @@ def alt_e_opens_edit(session, out):
 def f10_opens_the_first_menu(session, out):
     """F10 opens the application menu, whose one item is Quit."""
     session.start()
-    session.paste("not sent")
+    session.type("not sent")
     session.key("F10")
     session.key("Down", "Return")
     assert session.wait_exit() == 0
@@ -853,11 +853,7 @@ CASES += [
     Case("window: the program's own icon", own_icon, desktops=X_DESKTOPS),
     # A Wayland client cannot place its window: the compositor does.
     Case("window: the frame centred on the available area", centred, desktops=X_DESKTOPS),
-    Case("window: the frame cannot shrink below 460 x 320", minimum_size, expected_failures={
-        # The frame's size is known before mapping now, and no move follows to tell the window:
-        # the minimum goes to the inside, and the frame stops at 462 x 345 and 460 x 357.
-        "openbox": "the minimum size is applied to the inside, not the frame",
-        "mutter": "the minimum size is applied to the inside, not the frame"}),
+    Case("window: the frame cannot shrink below 460 x 320", minimum_size),
     Case("window: in front and focused after a start while another window has the focus, "
          "typed text lands in the editor, Ctrl+Return hands over", in_front_and_focused),
     # Only the compositor resizes a Wayland window, at the user's hand.
