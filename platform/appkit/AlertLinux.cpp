@@ -1,18 +1,12 @@
 // Modal alerts on X11 and Wayland desktops.
-#include "NativeDesktop.h"
-#include "QtString.h"
+#include "AlertPresentation.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 namespace platform {
 
-void NativeDesktop::runModal(const Alert &alert)
+void presentModally(QMessageBox &box)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setText(toQString(alert.messageText));
-    box.setInformativeText(toQString(alert.informativeText));
-    box.setWindowModality(Qt::ApplicationModal);
     // Without a window manager nothing gives a new window the keyboard, so the alert takes it
     // itself; its default button then answers Return and Escape.
     box.show();

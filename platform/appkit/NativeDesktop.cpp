@@ -1,17 +1,29 @@
-// The beep over Qt Widgets (alerts are per system, in Alert<System>.cpp); URLs through the
-// workspace; termination through the application object.
+// The beep and alerts over Qt Widgets (how an alert is run differs by system), URLs through the
+// workspace, termination through the application object.
 #include "NativeDesktop.h"
 
+#include "AlertPresentation.h"
 #include "Application.h"
+#include "QtString.h"
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 namespace platform {
 
 void NativeDesktop::beep()
 {
     QApplication::beep();
+}
+
+void NativeDesktop::runModal(const Alert &alert)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(toQString(alert.messageText));
+    box.setInformativeText(toQString(alert.informativeText));
+    box.setWindowModality(Qt::ApplicationModal);
+    presentModally(box);
 }
 
 bool NativeDesktop::openURL(const URL &url)
