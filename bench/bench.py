@@ -17,7 +17,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-import desktop_test  # noqa: E402  (the X server, sessions and the 20 MB list)
+import backends  # noqa: E402  (the X server)
+import desktop_test  # noqa: E402  (sessions and the 20 MB list)
 
 
 def median(values):
@@ -80,17 +81,26 @@ def mapped_gio(pid):
     return sorted({lib for lib in GIO_LIBRARIES for name in names if name.startswith(lib + ".so")})
 
 
-def start_once(server, program, runtime):
+def wait_for_window(desktop, pid, timeout=20):
+    """The program's main window once it shows, looked for without pause: the harness's own
+    watch polls at a pace too coarse for timing a start."""
+    deadline = time.perf_counter() + timeout
+    while time.perf_counter() < deadline:
+        for window in desktop.find_windows(pid):
+            if desktop_test.is_window(desktop.title(window)):
+                return window
+    raise RuntimeError("the window did not appear")
+
+
+def start_once(desktop, program, runtime):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
-    env.update(DISPLAY=server.name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime)
-    display = server.display
-    display.forget_mapped()
+    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime)
     started = time.perf_counter()
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    window = display.wait_for_window(desktop_test.is_window, timeout=20)
+    window = wait_for_window(desktop, process.pid)
     mapped = time.perf_counter()
-    while not painted(display, window):
+    while not painted(desktop.display, window):
         if time.perf_counter() - mapped > 20:
             raise RuntimeError("the window was never painted")
     shown = time.perf_counter()
@@ -103,7 +113,8 @@ def start_once(server, program, runtime):
 
 
 def startup(build, runs):
-    server = desktop_test.XServer()
+    server = backends.BareXvfb()
+    server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
     os.chmod(runtime, 0o700)
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
@@ -144,7 +155,8 @@ def self_test(build, runs):
 # The 20 MB submission ---------------------------------------------------------------------
 
 def submission(build, text, rounds):
-    server = desktop_test.XServer()
+    server = backends.BareXvfb()
+    server.start()
     session = desktop_test.Session(server, os.path.abspath(os.path.join(build, "brindlepad")))
     times = []
     try:
@@ -153,7 +165,7 @@ def submission(build, text, rounds):
         session.editor_text()  # the paste has landed
         session.key("ctrl+End")
         for _ in range(rounds):
-            server.display.forget_mapped()
+            session.windows.forget()
             started = time.perf_counter()
             session.key("ctrl+Return")
             session.wait_for_alert(timeout=120)
@@ -222,7 +234,7 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "",
         f"## Start-up under Xvfb, beside a minimal Qt program ({runs} alternating runs, medians)",
         "",
-        "From exec to the window being mapped (MapNotify), to its first paint, and the resident "
+        "From exec to the window being mapped (seen viewable in the window tree), to its first paint, and the resident "
         "memory one second after it was mapped, when it also reads which of GIO's libraries "
         "(gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has mapped. The minimal "
         "program shows the same window, menus and widgets with plain Qt, none of Brindlepad's "

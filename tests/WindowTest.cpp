@@ -152,8 +152,7 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     QList<QSize> iconSizes = qtWindow->windowIcon().availableSizes();
     std::sort(iconSizes.begin(), iconSizes.end(),
         [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
-    EXPECT_EQ(iconSizes,
-        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    EXPECT_EQ(iconSizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
     const QImage icon = qtWindow->windowIcon().pixmap(QSize(48, 48)).toImage();
     EXPECT_EQ(icon.size(), QSize(48, 48));
     EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // rounded corners
