@@ -456,17 +456,22 @@ SCROLL_MARGINS = (20, 20, 65, 55)
 EDGE_SLACK = 2
 
 
-def editor_area(session):
+def editor_area(session, timeout=10):
     """The white inside of the scroll view, (left, right, bottom, top) as distances from the
-    edges of the window's inside, found in the pixels along its middle row and column."""
-    x, y, width, height = session.desktop.geometry(session.window)
-    pixels = session.desktop.pixels((x, y, width, height))
+    edges of the window's inside, found in the pixels along its middle row and column. A window
+    just mapped may not be painted yet, on a busy machine for a while: it waits for the white."""
     white = (255, 255, 255)
-    middle = height - SCROLL_MARGINS[2] - 60  # in the editor at any size
-    row = [i for i, pixel in enumerate(pixels[middle]) if pixel == white]
-    column = [j for j in range(height) if pixels[j][width // 2] == white]
-    assert row and column, "no editor to be seen"
-    return row[0], width - 1 - row[-1], height - 1 - column[-1], column[0]
+    deadline = time.monotonic() + timeout
+    while True:
+        x, y, width, height = session.desktop.geometry(session.window)
+        pixels = session.desktop.pixels((x, y, width, height))
+        middle = height - SCROLL_MARGINS[2] - 60  # in the editor at any size
+        row = [i for i, pixel in enumerate(pixels[middle]) if pixel == white]
+        column = [j for j in range(height) if pixels[j][width // 2] == white]
+        if row and column:
+            return row[0], width - 1 - row[-1], height - 1 - column[-1], column[0]
+        assert time.monotonic() < deadline, "no editor to be seen"
+        time.sleep(0.05)
 
 
 def assert_near(measured, expected, slack, what):
@@ -690,9 +695,15 @@ def resized(session, out):
         assert time.monotonic() < deadline, \
             f"the window is {session.desktop.geometry(session.window)[2:]}"
         time.sleep(0.02)
-    time.sleep(0.3)  # laid out and drawn
-    left, right, bottom, top = editor_area(session)
-    assert_near((left, right, bottom), SCROLL_MARGINS[:3], EDGE_SLACK, "scroll view margins")
+    # Laid out and drawn at the new size, which a busy machine takes a while for.
+    deadline = time.monotonic() + 10
+    while True:
+        margins = editor_area(session)[:3]
+        if all(abs(m - e) <= EDGE_SLACK for m, e in zip(margins, SCROLL_MARGINS)):
+            break
+        assert time.monotonic() < deadline, \
+            f"scroll view margins: {margins}, expected {SCROLL_MARGINS[:3]}"
+        time.sleep(0.05)
     session.screenshot("resized.png", out)
     session.type("kept")
     # The buttons keep their distances to the right and bottom edges: where "Add to Things"
