@@ -91,6 +91,8 @@ class Session:
         self.windows = self.desktop.watch(self.process.pid)
         self.window = self.windows.wait(is_window)
         assert self.window, "the window did not appear"
+        # Keys typed before the desktop has given the window the keyboard would go elsewhere.
+        wait_active(self, self.window, "window")
         return self
 
     def errors(self):
