@@ -5,10 +5,15 @@
 
 #include "Event.h"
 
+#include <cstdint>
+
 namespace platform {
 
 enum class FocusMove { None, Next, Previous };
 
 FocusMove focusMoveOutOfTextView(const Event &event);
+
+// The modifier flag that the physical Control key sets, in FocusKeys<System>.cpp.
+std::uint64_t controlKeyFlag();
 
 } // namespace platform

@@ -1,14 +1,12 @@
-// Control-Tab and Control-Shift-Tab: Qt reports the Control key as MetaModifier on macOS (its
-// ControlModifier is Command), which reads as the Control flag here.
+// Qt reports the Control key as MetaModifier on macOS (its ControlModifier is Command), which
+// reads as the Control flag here.
 #include "FocusKeys.h"
 
 namespace platform {
 
-FocusMove focusMoveOutOfTextView(const Event &event)
+std::uint64_t controlKeyFlag()
 {
-    if (event.keyCode() != KeyCodeTab || !(event.modifierFlags() & EventModifierFlagControl))
-        return FocusMove::None;
-    return event.modifierFlags() & EventModifierFlagShift ? FocusMove::Previous : FocusMove::Next;
+    return EventModifierFlagControl;
 }
 
 } // namespace platform

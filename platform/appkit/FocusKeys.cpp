@@ -1,0 +1,13 @@
+// Control-Tab and Control-Shift-Tab out of a text view.
+#include "FocusKeys.h"
+
+namespace platform {
+
+FocusMove focusMoveOutOfTextView(const Event &event)
+{
+    if (event.keyCode() != KeyCodeTab || !(event.modifierFlags() & controlKeyFlag()))
+        return FocusMove::None;
+    return event.modifierFlags() & EventModifierFlagShift ? FocusMove::Previous : FocusMove::Next;
+}
+
+} // namespace platform
