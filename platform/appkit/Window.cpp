@@ -9,8 +9,11 @@
 #include "WindowDelegate.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace platform {
 
@@ -141,6 +144,19 @@ void Window::applyMinimumSize()
         decorations = QSize(int(m_announcedDecorations.width), int(m_announcedDecorations.height));
     m_window->setMinimumSize(std::max(0, pixelsFromPoints(m_minSize.width) - decorations.width()),
         std::max(0, pixelsFromPoints(m_minSize.height) - decorations.height()));
+}
+
+void Window::centreFrame(const QMargins &frame)
+{
+    const QScreen *screen
+        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frameSize = m_window->size().grownBy(frame);
+    // The content's own position: a window manager keeps it and builds the frame around it.
+    m_window->move(available.x() + (available.width() - frameSize.width()) / 2 + frame.left(),
+        available.y() + (available.height() - frameSize.height()) / 2 + frame.top());
 }
 
 void Window::makeKeyAndOrderFront(Object *)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QMainWindow;
+class QMargins;
 
 namespace platform {
 
@@ -59,6 +60,9 @@ public:
 private:
     friend class WindowWidget;
     void applyMinimumSize();
+    // Moves the window so that its content grown by `frame`, the decorations Qt does not know
+    // of yet, stands in the middle of its screen's available area.
+    void centreFrame(const QMargins &frame);
     void windowWillClose();
 
     std::unique_ptr<QMainWindow> m_window;

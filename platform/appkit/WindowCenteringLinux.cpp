@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
-#include <QScreen>
 
 #include <chrono>
 #include <cstdlib>
@@ -102,10 +101,6 @@ void Window::center()
     // A Wayland client cannot place its window; the compositor does.
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         return;
-    const QScreen *screen
-        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
     const QRect content = m_window->geometry();
     const QRect outer = m_window->frameGeometry();
     const QMargins frame = m_window->isVisible()
@@ -117,11 +112,7 @@ void Window::center()
             = {double(frame.left() + frame.right()), double(frame.top() + frame.bottom())};
         applyMinimumSize();
     }
-    const QRect available = screen->availableGeometry();
-    const QSize frameSize = m_window->size().grownBy(frame);
-    // The content's own position: the window manager keeps it and builds the frame around it.
-    m_window->move(available.x() + (available.width() - frameSize.width()) / 2 + frame.left(),
-        available.y() + (available.height() - frameSize.height()) / 2 + frame.top());
+    centreFrame(frame);
 }
 
 } // namespace platform

@@ -4,7 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QScreen>
+#include <QMargins>
 
 #import <AppKit/AppKit.h>
 
@@ -38,16 +38,9 @@ bool centerNativeWindow(QMainWindow *qtWindow)
 
 void Window::center()
 {
-    if (centerNativeWindow(m_window.get()))
-        return;
-    const QScreen *screen
-        = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    const QSize frame = m_window->frameGeometry().size();
-    m_window->move(available.x() + (available.width() - frame.width()) / 2,
-        available.y() + (available.height() - frame.height()) / 2);
+    // Elsewhere, as on the window tests' offscreen platform, there is no frame before showing.
+    if (!centerNativeWindow(m_window.get()))
+        centreFrame(QMargins());
 }
 
 } // namespace platform
