@@ -3,9 +3,38 @@
 
 #include "core/TargetURL.h"
 #include "core/Titles.h"
-#include "platform/appkit/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 using namespace platform;
+
+namespace {
+
+// The number as English writes it, with a comma between groups of three digits: "4,000".
+String groupedDigits(std::size_t number)
+{
+    String digits;
+    for (int count = 0; count == 0 || number > 0; ++count, number /= 10) {
+        if (count > 0 && count % 3 == 0)
+            digits.insert(digits.begin(), u',');
+        digits.insert(digits.begin(), char16_t(u'0' + number % 10));
+    }
+    return digits;
+}
+
+} // namespace
+
+Alert Controller::limitsAlert()
+{
+    return {u"Please use a shorter list",
+        u"Up to " + groupedDigits(maximumTitleCount) + u" tasks and "
+            + groupedDigits(maximumJoinedLength) + u" characters per batch."};
+}
+
+Alert Controller::failureAlert()
+{
+    return {u"Things could not be opened",
+        u"Your list is still here. Check that Things 3 is installed."};
+}
 
 Controller::Controller(LaunchSequence launchSequence)
     : m_launchSequence(std::move(launchSequence))
@@ -32,8 +61,7 @@ void Controller::add(Object *)
     // without joining them.
     if (list.size() > maximumTitleCount
         || list.totalLength() + list.size() - 1 > maximumJoinedLength) {
-        desktop.runModal(
-            {u"Please use a shorter list", u"Up to 250 tasks and 4,000 characters per batch."});
+        desktop.runModal(limitsAlert());
         return;
     }
 
@@ -44,8 +72,7 @@ void Controller::add(Object *)
     }
     // Cleared before the alert is up, so the next try runs in full.
     setAdding(false);
-    desktop.runModal({u"Things could not be opened",
-        u"Your list is still here. Check that Things 3 is installed."});
+    desktop.runModal(failureAlert());
 }
 
 void Controller::close(Object *)

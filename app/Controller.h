@@ -2,10 +2,11 @@
 // into one batch for Things, and ends the program.
 #pragma once
 
-#include "platform/appkit/ApplicationDelegate.h"
-#include "platform/appkit/Object.h"
-#include "platform/appkit/Text.h"
-#include "platform/appkit/WindowDelegate.h"
+#include "platform/desktop/ApplicationDelegate.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Object.h"
+#include "platform/desktop/Text.h"
+#include "platform/desktop/WindowDelegate.h"
 
 #include <atomic>
 #include <cstddef>
@@ -22,8 +23,17 @@ class Controller : public std::enable_shared_from_this<Controller>,
                    public platform::WindowDelegate
 {
 public:
+    // The batch limits: how many titles, and how many UTF-16 code units in the titles joined by
+    // line feeds, one batch may carry. The limits alert is built from them. Prose that repeats
+    // them, to be changed with them: README.md (the batch limits), share/brindlepad.1.in,
+    // share/org.brindlepad.Brindlepad.metainfo.xml.in, and the package description in the
+    // top-level CMakeLists.txt.
     static constexpr std::size_t maximumTitleCount = 250;
-    static constexpr std::size_t maximumJoinedLength = 4000; // UTF-16 code units
+    static constexpr std::size_t maximumJoinedLength = 4000;
+
+    // The alert for a batch over the limits, and the one for a hand-over that failed.
+    static platform::Alert limitsAlert();
+    static platform::Alert failureAlert();
 
     // What builds the menus and the window once the application has launched. It lives with the
     // interface it builds, so the controller does not depend on that interface.

@@ -2,11 +2,12 @@
 # is linked into an include directory of its own in the build tree, so "core/Titles.h" resolves
 # for whoever links core, and "ui/EntryView.h" does not.
 
-# Which per-system sources the build picks: Mac on Apple systems, Linux on every other.
+# The folder of per-system sources that the build picks (platform/appkit/System.h): mac on
+# Apple systems, linux on every other.
 if(APPLE)
-    set(BRINDLEPAD_SYSTEM Mac)
+    set(BRINDLEPAD_SYSTEM mac)
 else()
-    set(BRINDLEPAD_SYSTEM Linux)
+    set(BRINDLEPAD_SYSTEM linux)
 endif()
 
 # brindlepad_public_headers(target folder): folder is relative to the project's root, such as

@@ -23,15 +23,27 @@ struct FakeEditor : Text
     }
 };
 
-const std::string limitsAlert
-    = "alert Please use a shorter list | Up to 250 tasks and 4,000 characters per batch.";
+constexpr std::size_t maxCount = Controller::maximumTitleCount;
+constexpr std::size_t maxLength = Controller::maximumJoinedLength;
+
+// "4,000" for 4000.
+std::string withCommas(std::size_t number)
+{
+    std::string digits = std::to_string(number);
+    for (auto at = std::ptrdiff_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+const std::string limitsAlert = "alert Please use a shorter list | Up to " + withCommas(maxCount)
+    + " tasks and " + withCommas(maxLength) + " characters per batch.";
 const std::string failureAlert = "alert Things could not be opened | Your list is still here. "
                                  "Check that Things 3 is installed.";
 
-String lines(int count, const String &line)
+String lines(std::size_t count, const String &line)
 {
     String text;
-    for (int i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         text += line + u"\n";
     return text;
 }
@@ -61,23 +73,27 @@ protected:
 TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
 {
     const String emoji = u"\U0001F389";
-    const String x4000(4000, u'x');
+    const String longest(maxLength, u'x');
+    // Titles that fill the length limit exactly; one unit more each, and the line feeds between
+    // them push the batch over it.
+    constexpr std::size_t count = 40;
+    const String fitting(maxLength / count - 1, u'x'), over(maxLength / count, u'x');
     const struct
     {
         const char *name;
         String text;
         bool accepted; // false: the limits alert
     } cases[] = {
-        {"250 one-character titles", lines(250, u"a"), true},
-        {"251 one-character titles", lines(251, u"a"), false},
-        {"one title of 4000 units", x4000, true},
-        {"one title of 4001 units", String(4001, u'x'), false},
-        {"40 x 99 units and 39 line feeds", lines(40, String(99, u'x')), true},
-        {"40 x 100 units and 39 line feeds", lines(40, String(100, u'x')), false},
-        {"an emoji counts two units", String(3998, u'x') + emoji, true},
-        {"an emoji counts two units, over", String(3999, u'x') + emoji, false},
+        {"the most one-character titles", lines(maxCount, u"a"), true},
+        {"one one-character title more", lines(maxCount + 1, u"a"), false},
+        {"one title of the longest length", longest, true},
+        {"one title a unit longer", String(maxLength + 1, u'x'), false},
+        {"titles one unit shorter, and the line feeds", lines(count, fitting), true},
+        {"titles that fill the length, and the line feeds", lines(count, over), false},
+        {"an emoji counts two units", String(maxLength - 2, u'x') + emoji, true},
+        {"an emoji counts two units, over", String(maxLength - 1, u'x') + emoji, false},
         {"raw text far longer than its titles",
-            lines(3000, u" \t ") + u"   " + x4000 + u"   \r\n" + lines(3000, u"\u3000"), true},
+            lines(3000, u" \t ") + u"   " + longest + u"   \r\n" + lines(3000, u"\u3000"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

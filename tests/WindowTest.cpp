@@ -10,6 +10,7 @@
 #include "platform/appkit/ScrollView.h"
 #include "support/RecordingDesktop.h"
 #include "ui/EntryView.h"
+#include "ui/EntryWindow.h"
 #include "ui/LaunchSequence.h"
 
 #include <QAccessible>
@@ -36,6 +37,31 @@ using Requests = std::vector<std::string>;
 
 namespace {
 
+// Where a view of the entry window belongs once its content area is w by h points: its frame in
+// the layout, followed by its mask from the content's starting size.
+Rect frameAt(const entryWindow::Placement &placement, double w, double h)
+{
+    return autoresizedFrame(placement.frame, placement.autoresizingMask,
+        w - entryWindow::contentRect.width, h - entryWindow::contentRect.height);
+}
+
+QSize pixelSize(const Size &size, double scale = 1)
+{
+    return QSize(int(std::lround(size.width * scale)), int(std::lround(size.height * scale)));
+}
+
+// The controls as a user finds them: the one label and scroll view, the buttons by name. (The
+// views are no QObject classes of their own, so findChild<>() cannot tell them apart.)
+template <typename T> T *find(const Window *window, const QString &accessibleName = {})
+{
+    for (QWidget *widget : window->qtWindow()->findChildren<QWidget *>()) {
+        auto *found = dynamic_cast<T *>(widget);
+        if (found && (accessibleName.isEmpty() || widget->accessibleName() == accessibleName))
+            return found;
+    }
+    return nullptr;
+}
+
 // Qt calls the Command key Ctrl on macOS, and the Control key Meta.
 bool onMacKeyboard()
 {
@@ -55,20 +81,11 @@ protected:
         QApplication::processEvents();
     }
 
-    // The controls as a user finds them: the one label and scroll view, the buttons by name.
-    // (The views are no QObject classes of their own, so findChild<>() cannot tell them apart.)
-    template <typename T> static T *find(const Window *window, const QString &accessibleName = {})
-    {
-        for (QWidget *widget : window->qtWindow()->findChildren<QWidget *>()) {
-            auto *found = dynamic_cast<T *>(widget);
-            if (found && (accessibleName.isEmpty() || widget->accessibleName() == accessibleName))
-                return found;
-        }
-        return nullptr;
-    }
     TextField *hint() const { return find<TextField>(window); }
     ScrollView *scrollView() const { return find<ScrollView>(window); }
     Button *button(const QString &name) const { return find<Button>(window, name); }
+    Button *cancelButton() const { return button(toQString(entryWindow::cancelTitle)); }
+    Button *addButton() const { return button(toQString(entryWindow::addTitle)); }
     // The menu bar the user sees: the window's own, or on macOS the application's global one,
     // which has no parent.
     QMenuBar *menuBar() const
@@ -131,20 +148,19 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
 {
     EXPECT_EQ(
         Application::sharedApplication().activationPolicy(), ApplicationActivationPolicyRegular);
-    EXPECT_EQ(window->title(), u"Add List to Things");
-    EXPECT_EQ(window->styleMask(),
-        unsigned(WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable));
+    EXPECT_EQ(window->title(), entryWindow::title);
+    EXPECT_EQ(window->styleMask(), entryWindow::styleMask);
     const Qt::WindowFlags flags = window->qtWindow()->windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(window->delegate(), controller.get());
-    EXPECT_EQ(window->minSize(), (Size{460, 320}));
+    EXPECT_EQ(window->minSize(), entryWindow::minSize);
     const QMainWindow *qtWindow = window->qtWindow();
     EXPECT_EQ(
         qtWindow->minimumSize() + (qtWindow->frameGeometry().size() - qtWindow->geometry().size()),
-        QSize(460, 320));
+        pixelSize(entryWindow::minSize));
     EXPECT_TRUE(window->qtWindow()->isVisible());
-    EXPECT_EQ(window->contentView()->widget()->size(), QSize(560, 390));
+    EXPECT_EQ(window->contentView()->widget()->size(), pixelSize(entryWindow::contentRect.size()));
 
     // The program's own icon, compiled in at each size that panels and switchers ask for, is
     // the application's, so the alerts carry it too.
@@ -160,7 +176,7 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
 
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();
-    Button *cancel = button("Cancel"), *add = button("Add to Things");
+    Button *cancel = cancelButton(), *add = addButton();
     ASSERT_TRUE(hint && scrollView && cancel && add);
     // The command key is Ctrl, except on macOS, where Qt's Ctrl is the Command key.
     const bool commandIsCommand = onMacKeyboard();
@@ -169,24 +185,24 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
                                              "⌘Return sends to Inbox"
                                            : "One task per line • Return adds a line • "
                                              "Ctrl+Return sends to Inbox"));
-    EXPECT_EQ(cancel->title(), u"Cancel");
-    EXPECT_EQ(add->title(), u"Add to Things");
     const struct
     {
         View *view;
-        Rect frame;
-        unsigned mask;
-        QRect qtGeometry; // y measured from the top
+        const entryWindow::Placement &placement;
     } layout[] = {
-        {hint, {20, 350, 520, 20}, ViewWidthSizable | ViewMinYMargin, {20, 20, 520, 20}},
-        {scrollView, {20, 65, 520, 270}, ViewWidthSizable | ViewHeightSizable, {20, 55, 520, 270}},
-        {cancel, {320, 18, 90, 30}, ViewMinXMargin, {320, 342, 90, 30}},
-        {add, {420, 18, 120, 30}, ViewMinXMargin, {420, 342, 120, 30}},
+        {hint, entryWindow::hint},
+        {scrollView, entryWindow::scrollView},
+        {cancel, entryWindow::cancelButton},
+        {add, entryWindow::addButton},
     };
-    for (const auto &expected : layout) {
-        EXPECT_EQ(expected.view->frame(), expected.frame);
-        EXPECT_EQ(expected.view->autoresizingMask(), expected.mask);
-        EXPECT_EQ(expected.view->widget()->geometry(), expected.qtGeometry);
+    for (const auto &[view, placement] : layout) {
+        EXPECT_EQ(view->frame(), placement.frame);
+        EXPECT_EQ(view->autoresizingMask(), placement.autoresizingMask);
+        // Qt measures y from the top.
+        const Rect &f = placement.frame;
+        EXPECT_EQ(view->widget()->geometry(),
+            QRect(int(f.x), int(entryWindow::contentRect.height - f.y - f.height), int(f.width),
+                int(f.height)));
     }
     for (Button *b : {cancel, add}) {
         EXPECT_FALSE(b->autoDefault());
@@ -198,14 +214,14 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(editor->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    EXPECT_EQ(editor->autoresizingMask(), unsigned(ViewWidthSizable));
-    EXPECT_EQ(editor->font().pixelSize(), 16);
-    EXPECT_EQ(editor->document()->documentMargin(), 8);
+    EXPECT_EQ(editor->autoresizingMask(), entryWindow::editorMask);
+    EXPECT_EQ(editor->font().pixelSize(), entryWindow::editorFontSize);
+    EXPECT_EQ(editor->document()->documentMargin(), entryWindow::editorInset.width);
     EXPECT_TRUE(editor->string().empty());
     EXPECT_TRUE(editor->submit());
     EXPECT_EQ(window->firstResponder(), editor);
     EXPECT_TRUE(editor->hasFocus());
-    EXPECT_EQ(editor->accessibleName(), "Tasks");
+    EXPECT_EQ(editor->accessibleName(), toQString(entryWindow::editorAccessibilityLabel));
     // The hint labels the editor; the editor does not repeat it in its description.
     EXPECT_EQ(hint->buddy(), editor);
     const auto labelFor
@@ -224,29 +240,35 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
 TEST_F(WindowTest, ResizingFollowsTheMasks)
 {
     // 100 points wider and 50 taller.
-    window->setContentSize({660, 440});
+    const Size start = entryWindow::contentRect.size(), grown{start.width + 100, start.height + 50};
+    window->setContentSize(grown);
     QApplication::processEvents();
     const struct
     {
         const char *name;
         View *view;
-        Rect frame;
-    } expected[] = {
-        {"hint", hint(), {20, 400, 620, 20}},
-        {"scroll view", scrollView(), {20, 65, 620, 320}},
-        {"Cancel", button("Cancel"), {420, 18, 90, 30}},
-        {"Add to Things", button("Add to Things"), {520, 18, 120, 30}},
+        const entryWindow::Placement &placement;
+    } views[] = {
+        {"hint", hint(), entryWindow::hint},
+        {"scroll view", scrollView(), entryWindow::scrollView},
+        {"Cancel", cancelButton(), entryWindow::cancelButton},
+        {"Add to Things", addButton(), entryWindow::addButton},
     };
-    for (const auto &e : expected)
-        EXPECT_EQ(e.view->frame(), e.frame) << e.name;
-    EXPECT_EQ(button("Add to Things")->geometry(), QRect(520, 440 - 48, 120, 30));
+    for (const auto &v : views) {
+        const Rect expected = frameAt(v.placement, grown.width, grown.height);
+        EXPECT_EQ(v.view->frame(), expected) << v.name;
+        EXPECT_EQ(v.view->widget()->geometry(),
+            QRect(int(expected.x), int(grown.height - expected.y - expected.height),
+                int(expected.width), int(expected.height)))
+            << v.name;
+    }
     EXPECT_EQ(editor->width(), scrollView()->contentsRect().width());
 
     // Back to where it started, and nothing has drifted.
-    window->setContentSize({560, 390});
+    window->setContentSize(start);
     QApplication::processEvents();
-    EXPECT_EQ(scrollView()->frame(), (Rect{20, 65, 520, 270}));
-    EXPECT_EQ(button("Cancel")->frame(), (Rect{320, 18, 90, 30}));
+    for (const auto &v : views)
+        EXPECT_EQ(v.view->frame(), v.placement.frame) << v.name;
 }
 
 TEST_F(WindowTest, MenusHoldQuitAndTheEditingCommands)
@@ -470,7 +492,7 @@ TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
     other->applicationDidFinishLaunching({});
     auto *otherEditor = dynamic_cast<EntryView *>(other->editor().get());
     otherEditor->setPlainText(QString::fromUtf16(u"Caf\u00E9\u00A0au lait\r\n\U0001F389 & more"));
-    Button *addButton = find<Button>(other->window().get(), "Add to Things");
+    Button *addButton = find<Button>(other->window().get(), toQString(entryWindow::addTitle));
     ASSERT_TRUE(addButton);
     QTest::mouseClick(addButton, Qt::LeftButton);
     EXPECT_EQ(second.requests,
@@ -493,7 +515,7 @@ TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
 
 TEST_F(WindowTest, CancelAndClosingTheWindowEndTheProgram)
 {
-    QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+    QTest::mouseClick(cancelButton(), Qt::LeftButton);
     EXPECT_EQ(desktop.requests, Requests{"terminate"});
     window->qtWindow()->close();
     EXPECT_EQ(desktop.requests, (Requests{"terminate", "terminate"}));
@@ -567,54 +589,51 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         QApplication::processEvents();
         const Window *window = controller->window().get();
         auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
-        TextField *hint = nullptr;
-        ScrollView *scrollView = nullptr;
-        Button *cancel = nullptr, *add = nullptr;
-        for (QWidget *widget : window->qtWindow()->findChildren<QWidget *>()) {
-            if (auto *b = dynamic_cast<Button *>(widget))
-                (b->title() == u"Cancel" ? cancel : add) = b;
-            hint = hint ? hint : dynamic_cast<TextField *>(widget);
-            scrollView = scrollView ? scrollView : dynamic_cast<ScrollView *>(widget);
-        }
+        TextField *hint = find<TextField>(window);
+        ScrollView *scrollView = find<ScrollView>(window);
+        Button *cancel = find<Button>(window, toQString(entryWindow::cancelTitle));
+        Button *add = find<Button>(window, toQString(entryWindow::addTitle));
         ASSERT_TRUE(editor && hint && scrollView && cancel && add);
 
         // Within a pixel of the points times the scale: each edge is rounded on its own.
         const auto near = [scale = scale](int pixels, double points) {
             return std::abs(pixels - points * scale) <= 1;
         };
-        // The distances of each view from the content's edges, in points: left, right, top,
-        // bottom, for a content area w by h.
+        // The distances of each view from the content's edges, in points, for a content area w
+        // by h: those of its frame in the layout, followed by its mask.
         const auto checkMargins = [&](double w, double h) {
             const QSize content = window->contentView()->widget()->size();
             const struct
             {
                 const char *name;
                 QWidget *widget;
-                double left, right, top, bottom;
-            } margins[] = {
-                {"hint", hint, 20, 20, 20, h - 40},
-                {"scroll view", scrollView, 20, 20, 55, 65},
-                {"Cancel", cancel, w - 240, 150, h - 48, 18},
-                {"Add to Things", add, w - 140, 20, h - 48, 18},
+                const entryWindow::Placement &placement;
+            } views[] = {
+                {"hint", hint, entryWindow::hint},
+                {"scroll view", scrollView, entryWindow::scrollView},
+                {"Cancel", cancel, entryWindow::cancelButton},
+                {"Add to Things", add, entryWindow::addButton},
             };
-            for (const auto &m : margins) {
-                const QRect g = m.widget->geometry();
-                EXPECT_TRUE(near(g.left(), m.left)) << m.name << " left " << g.left();
-                EXPECT_TRUE(near(content.width() - g.x() - g.width(), m.right)) << m.name;
-                EXPECT_TRUE(near(g.top(), m.top)) << m.name << " top " << g.top();
-                EXPECT_TRUE(near(content.height() - g.y() - g.height(), m.bottom)) << m.name;
+            for (const auto &v : views) {
+                const QRect g = v.widget->geometry();
+                const Rect f = frameAt(v.placement, w, h);
+                EXPECT_TRUE(near(g.left(), f.x)) << v.name << " left " << g.left();
+                EXPECT_TRUE(near(content.width() - g.x() - g.width(), w - f.x - f.width)) << v.name;
+                EXPECT_TRUE(near(g.top(), h - f.y - f.height)) << v.name << " top " << g.top();
+                EXPECT_TRUE(near(content.height() - g.y() - g.height(), f.y)) << v.name;
             }
         };
 
-        EXPECT_EQ(window->contentView()->widget()->size(),
-            QSize(std::lround(560 * scale), std::lround(390 * scale)));
-        checkMargins(560, 390);
-        EXPECT_EQ(editor->font().pixelSize(), std::lround(16 * scale));
-        EXPECT_EQ(editor->document()->documentMargin(), std::lround(8 * scale));
+        const Size start = entryWindow::contentRect.size();
+        EXPECT_EQ(window->contentView()->widget()->size(), pixelSize(start, scale));
+        checkMargins(start.width, start.height);
+        EXPECT_EQ(editor->font().pixelSize(), std::lround(entryWindow::editorFontSize * scale));
+        EXPECT_EQ(editor->document()->documentMargin(),
+            std::lround(entryWindow::editorInset.width * scale));
         const QMainWindow *qtWindow = window->qtWindow();
         EXPECT_EQ(qtWindow->minimumSize()
                 + (qtWindow->frameGeometry().size() - qtWindow->geometry().size()),
-            QSize(std::lround(460 * scale), std::lround(320 * scale)));
+            pixelSize(entryWindow::minSize, scale));
 
         // Every text is whole at the starting size; the buttons also at the smallest.
         const QFontMetrics labelMetrics = hint->fontMetrics();
@@ -631,9 +650,9 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
 
         // The masks hold in pixels as in points: 100 points wider and 50 taller, then the
         // smallest size, where only the hint may be cut.
-        controller->window()->setContentSize({660, 440});
+        controller->window()->setContentSize({start.width + 100, start.height + 50});
         QApplication::processEvents();
-        checkMargins(660, 440);
+        checkMargins(start.width + 100, start.height + 50);
         controller->window()->qtWindow()->resize(qtWindow->minimumSize());
         QApplication::processEvents();
         const QSize smallest = window->contentView()->widget()->size();

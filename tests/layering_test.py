@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the one-way layering of the sources: the task list core, the application layer and the
-text foundation include no Qt or GLib header, the core nothing of the layers above it, and the
-platform nothing of the program's own layers. With --self-check it proves on a scratch tree that
+"""Checks the one-way layering of the sources: the task list core, the application layer, the text
+foundation and the desktop's Qt-free interfaces include no Qt or GLib header, the core nothing of
+the layers above it, the application layer nothing of the toolkit-bound platform, and the platform
+nothing of the program's own layers. With --self-check it proves on a scratch tree that
 each kind of breach is caught."""
 
 import os
@@ -13,15 +14,16 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 TOOLKIT = re.compile(r"^(Q[A-Z]\w*|Qt\w*/|Qt\w*$|glib|gio/|gobject/|gmodule|gtk/|gdk/|X11/|xcb/)")
 
 # folder: the program's folders it may not include from, and whether toolkit headers are barred.
+PROGRAM = {"core", "app", "ui", "program"}
 RULES = {
-    "platform/foundation": ({"platform/appkit", "core", "app", "ui"}, True),
-    "core": ({"platform/appkit", "app", "ui"}, True),
-    "app": ({"ui"}, True),
-    "platform/appkit": ({"core", "app", "ui"}, False),
-    "ui": (set(), False),
+    "platform/foundation": ({"platform/desktop", "platform/appkit"} | PROGRAM, True),
+    "platform/desktop": ({"platform/appkit"} | PROGRAM, True),
+    "core": ({"platform/desktop", "platform/appkit", "app", "ui", "program"}, True),
+    "app": ({"platform/appkit", "ui", "program"}, True),
+    "platform/appkit": (PROGRAM, False),
+    "ui": ({"program"}, False),
+    "program": (set(), False),
 }
-# The entry point is the executable, not the app library: it hands the controller the interface.
-EXEMPT = {("app/main.cpp", "ui")}
 
 
 def layer_of(path):
@@ -52,7 +54,7 @@ def breaches(root):
                     relative = header.startswith(".") or os.path.exists(os.path.join(root, local))
                     target = local if relative else header
                     target_layer = layer_of(os.path.normpath(target))
-                    if target_layer in barred and (path, target_layer) not in EXEMPT:
+                    if target_layer in barred:
                         found.append(f'{path}: includes "{header}" from {target_layer}/')
     return found
 
@@ -68,15 +70,20 @@ def self_check():
         "platform/foundation/G.cpp": "#include <QtCore/QString>\n",
         "platform/foundation/H.cpp": "  #  include <gio/gio.h>\n",
         "platform/appkit/I.cpp": '#include "app/Controller.h"\n',
+        "app/J.cpp": '#include "platform/appkit/Window.h"\n',
+        "platform/desktop/K.h": "#include <QObject>\n",
+        "platform/desktop/L.h": '#include "platform/appkit/Event.h"\n',
+        "ui/M.cpp": '#include "program/Anything.h"\n',
     }
     allowed = {
-        "app/main.cpp": '#include "ui/LaunchSequence.h"\n',
+        "program/main.cpp": '#include "ui/LaunchSequence.h"\n#include "platform/appkit/Application.h"\n',
+        "app/Uses.cpp": '#include "platform/desktop/Desktop.h"\n',
         "app/Fine.cpp": '#include "core/Titles.h"\n#include <cstdio>\n#include <queue>\n',
         "ui/Fine.cpp": "#include <QWidget>\n#include \"app/Controller.h\"\n",
         "platform/appkit/Fine.cpp": "#include <gio/gio.h>\n#include <QWidget>\n",
     }
     with tempfile.TemporaryDirectory() as root:
-        for folder in ("ui", "app", "platform/appkit"):
+        for folder in ("ui", "app", "program", "platform/appkit", "platform/desktop"):
             os.makedirs(os.path.join(root, folder), exist_ok=True)
         for path, text in {**cases, **allowed}.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)

@@ -1,7 +1,7 @@
 // The editor's two keys.
 #include "EntryView.h"
 
-#include "platform/appkit/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 using namespace platform;
 

@@ -3,6 +3,7 @@
 #include "LaunchSequence.h"
 
 #include "EntryView.h"
+#include "EntryWindow.h"
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Controls.h"
@@ -52,14 +53,20 @@ std::unique_ptr<Menu> makeMainMenu()
     return menuBar;
 }
 
-// The hint names the platform's own modifier: "⌘Return" on macOS, "Ctrl+Return" elsewhere.
-String hintText()
+template <typename AView> AView *placed(AView *view, const entryWindow::Placement &placement)
+{
+    view->setFrame(placement.frame);
+    view->setAutoresizingMask(placement.autoresizingMask);
+    return view;
+}
+
+} // namespace
+
+String entryWindow::hintText()
 {
     return u"One task per line \u2022 Return adds a line \u2022 " + commandKeyPrefix()
         + u"Return sends to Inbox";
 }
-
-} // namespace
 
 void runLaunchSequence(Controller &controller)
 {
@@ -67,36 +74,34 @@ void runLaunchSequence(Controller &controller)
     application.setActivationPolicy(ApplicationActivationPolicyRegular);
     application.setMainMenu(makeMainMenu());
 
-    auto window = std::make_shared<Window>(Rect{0, 0, 560, 390},
-        WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskResizable,
-        BackingStoreBuffered, false);
+    auto window = std::make_shared<Window>(
+        entryWindow::contentRect, entryWindow::styleMask, BackingStoreBuffered, false);
     controller.setWindow(window);
-    window->setTitle(u"Add List to Things");
+    window->setTitle(entryWindow::title);
     window->setDelegate(&controller);
-    window->setMinSize({460, 320});
+    window->setMinSize(entryWindow::minSize);
     View *content = window->contentView();
 
-    TextField *hint = TextField::labelWithString(hintText());
-    hint->setFrame({20, 350, 520, 20});
-    hint->setAutoresizingMask(ViewWidthSizable | ViewMinYMargin);
+    TextField *hint
+        = placed(TextField::labelWithString(entryWindow::hintText()), entryWindow::hint);
     content->addSubview(hint);
 
-    auto *scrollView = new ScrollView({20, 65, 520, 270});
+    auto *scrollView
+        = placed(new ScrollView(entryWindow::scrollView.frame), entryWindow::scrollView);
     scrollView->setBorderType(BezelBorder);
     scrollView->setHasVerticalScroller(true);
-    scrollView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
 
     auto *editor = new EntryView(scrollView->bounds());
     // The editor lives in the window, so holding it holds the window.
     controller.setEditor(std::shared_ptr<Text>(window, editor));
     editor->setRichText(false);
-    editor->setFont(Font::systemFontOfSize(16));
-    editor->setTextContainerInset({8, 8});
+    editor->setFont(Font::systemFontOfSize(entryWindow::editorFontSize));
+    editor->setTextContainerInset(entryWindow::editorInset);
     editor->setVerticallyResizable(true);
     editor->setHorizontallyResizable(false);
-    editor->setAutoresizingMask(ViewWidthSizable);
+    editor->setAutoresizingMask(entryWindow::editorMask);
     editor->textContainer().setWidthTracksTextView(true);
-    editor->setAccessibilityLabel(u"Tasks");
+    editor->setAccessibilityLabel(entryWindow::editorAccessibilityLabel);
     // The hint is the editor's label, so a screen reader reads it on focus.
     editor->setAccessibilityTitleUIElement(hint);
 
@@ -108,15 +113,12 @@ void runLaunchSequence(Controller &controller)
     scrollView->setDocumentView(editor);
     content->addSubview(scrollView);
 
-    Button *cancel = Button::buttonWithTitle(u"Cancel", &controller, &Controller::close);
-    cancel->setFrame({320, 18, 90, 30});
-    cancel->setAutoresizingMask(ViewMinXMargin);
-    content->addSubview(cancel);
-
-    Button *addButton = Button::buttonWithTitle(u"Add to Things", &controller, &Controller::add);
-    addButton->setFrame({420, 18, 120, 30});
-    addButton->setAutoresizingMask(ViewMinXMargin);
-    content->addSubview(addButton);
+    content->addSubview(
+        placed(Button::buttonWithTitle(entryWindow::cancelTitle, &controller, &Controller::close),
+            entryWindow::cancelButton));
+    content->addSubview(
+        placed(Button::buttonWithTitle(entryWindow::addTitle, &controller, &Controller::add),
+            entryWindow::addButton));
 
     window->center();
     window->makeKeyAndOrderFront(nullptr);

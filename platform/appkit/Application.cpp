@@ -1,12 +1,11 @@
 // The application object over QApplication.
 #include "Application.h"
 
-#include "ApplicationDelegate.h"
 #include "Menu.h"
-#include "MenuBarPlacement.h"
 #include "NativeDesktop.h"
-#include "PlatformPluginPackage.h"
+#include "System.h"
 #include "Window.h"
+#include "platform/desktop/ApplicationDelegate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,7 +53,7 @@ const char selfTestNote[] = "(brindlepad --self-test runs without one)";
 
 QString missingPluginText(const QString &platform)
 {
-    const QString package = packageWithPlatformPlugin(platform);
+    const QString package = system::packageWithPlatformPlugin(platform);
     return QStringLiteral("Qt's platform plugin \"%1\" is not installed%2")
         .arg(
             platform, package.isEmpty() ? QString() : QStringLiteral(" (package %1)").arg(package));
@@ -150,7 +149,8 @@ Application::Application()
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
     // Every window's and alert's icon (_NET_WM_ICON on X11), for task bars and window
     // switchers that do not look it up through the desktop entry.
-    QGuiApplication::setWindowIcon(applicationIcon());
+    if (system::setsWindowIcons())
+        QGuiApplication::setWindowIcon(applicationIcon());
     // Closing the window ends the program through its delegate, not behind its back.
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop::setCurrent(&d->desktop);
@@ -191,12 +191,23 @@ void Application::terminate(Object *)
 void Application::setMainMenu(std::unique_ptr<Menu> menu)
 {
     d->mainMenu = std::move(menu);
-    d->applicationMenuBar = makeApplicationMenuBar(*d->mainMenu);
+    // A menu bar without a parent is the global one.
+    if (!system::menusLiveInWindows())
+        d->applicationMenuBar.reset(makeMenuBar(*d->mainMenu, nullptr));
 }
 
 Menu *Application::mainMenu() const
 {
     return d->mainMenu.get();
+}
+
+void Application::activateIgnoringOtherApps(bool ignoring)
+{
+    system::activateApplication(ignoring);
+    if (!m_keyWindow)
+        return;
+    m_keyWindow->qtWindow()->raise();
+    m_keyWindow->qtWindow()->activateWindow();
 }
 
 bool Application::sendAction(const Selector &action, Responder *target, Object *sender)

@@ -1,8 +1,8 @@
 // The one application object: the event loop, its delegate, and the end of the program.
 #pragma once
 
-#include "Object.h"
-#include "Responder.h"
+#include "platform/desktop/Object.h"
+#include "platform/desktop/Responder.h"
 
 #include <memory>
 

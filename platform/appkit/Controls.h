@@ -1,8 +1,8 @@
 // The window's controls: a text label and a push button.
 #pragma once
 
-#include "Object.h"
 #include "View.h"
+#include "platform/desktop/Object.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,15 +2,16 @@
 #include "Menu.h"
 
 #include "Application.h"
-#include "MenuBarKeys.h"
 #include "QtString.h"
-#include "Responder.h"
+#include "System.h"
+#include "platform/desktop/Responder.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 namespace platform {
 
@@ -57,6 +58,31 @@ QKeySequence shortcutOf(const String &keyEquivalent)
         return QKeySequence(
             Qt::ControlModifier | Qt::ShiftModifier | Qt::Key(Qt::Key_A + (c - u'A')));
     return QKeySequence(Qt::ControlModifier | Qt::Key(QChar(c).toUpper().unicode()));
+}
+
+// The text Qt shows for a menu's title: with mnemonics, the first letter is the menu's.
+QString menuBarTitle(const QString &title)
+{
+    if (!system::usesMnemonics() || title.isEmpty())
+        return title;
+    QString escaped = title;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    return u'&' + escaped;
+}
+
+// F10 opens the first menu, as in GNOME and KDE applications. The shortcut belongs to the bar's
+// window, so it works wherever the focus is in it.
+void addMenuBarKeys(QMenuBar *bar)
+{
+    if (!system::usesMnemonics())
+        return;
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar);
+    f10->setContext(Qt::WindowShortcut);
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+        const QList<QAction *> menus = bar->actions();
+        if (!menus.isEmpty())
+            bar->setActiveAction(menus.first());
+    });
 }
 
 void fillMenu(QMenu *qtMenu, const Menu &menu)

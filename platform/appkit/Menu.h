@@ -2,7 +2,7 @@
 // equivalents that take the Command modifier.
 #pragma once
 
-#include "Object.h"
+#include "platform/desktop/Object.h"
 #include "platform/foundation/Selector.h"
 #include "platform/foundation/String.h"
 
@@ -67,8 +67,8 @@ private:
 };
 
 // A Qt menu bar for the menu, its items' submenus as menus, with the system's keys for it
-// (MenuBarKeys.h). A submenu without a title (the application menu) is shown under the
-// application's name.
+// (mnemonics and F10 where the system uses them). A submenu without a title (the application menu)
+// is shown under the application's name.
 QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent);
 
 } // namespace platform

@@ -2,9 +2,9 @@
 // workspace, termination through the application object.
 #include "NativeDesktop.h"
 
-#include "AlertPresentation.h"
 #include "Application.h"
 #include "QtString.h"
+#include "System.h"
 #include "Workspace.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ void NativeDesktop::runModal(const Alert &alert)
     box.setText(toQString(alert.messageText));
     box.setInformativeText(toQString(alert.informativeText));
     box.setWindowModality(Qt::ApplicationModal);
-    presentModally(box);
+    system::runAlert(box);
 }
 
 bool NativeDesktop::openURL(const URL &url)

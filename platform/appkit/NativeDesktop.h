@@ -1,7 +1,7 @@
 // The desktop services of the system the program runs on.
 #pragma once
 
-#include "Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 namespace platform {
 

@@ -3,13 +3,18 @@
 // comes on top of it.
 #pragma once
 
+#include "System.h"
+
 #include <cmath>
 
 namespace platform {
 
 // 1 for interface fonts up to the size the layout was drawn for; where the user chose a larger
 // one, in proportion to it, so that text keeps fitting its frame.
-double pointScale();
+inline double pointScale()
+{
+    return system::pointScale();
+}
 
 inline int pixelsFromPoints(double points, double scale = pointScale())
 {

@@ -4,9 +4,9 @@
 
 #include "Event.h"
 #include "Font.h"
-#include "Responder.h"
-#include "Text.h"
 #include "View.h"
+#include "platform/desktop/Responder.h"
+#include "platform/desktop/Text.h"
 
 #include <QPlainTextEdit>
 

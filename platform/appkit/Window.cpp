@@ -2,11 +2,12 @@
 #include "Window.h"
 
 #include "Application.h"
-#include "MenuBarPlacement.h"
+#include "Menu.h"
 #include "PointScale.h"
 #include "QtString.h"
+#include "System.h"
 #include "View.h"
-#include "WindowDelegate.h"
+#include "platform/desktop/WindowDelegate.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <QMargins>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 namespace platform {
 
@@ -89,10 +91,9 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     m_window->setWindowFlags(flagsOf(styleMask));
     auto *content = new ContentView;
     m_window->setCentralWidget(content);
-    if (const Menu *mainMenu = Application::sharedApplication().mainMenu()) {
-        if (QMenuBar *menuBar = makeWindowMenuBar(*mainMenu, m_window.get()))
-            m_window->setMenuBar(menuBar);
-    }
+    const Menu *mainMenu = Application::sharedApplication().mainMenu();
+    if (mainMenu && system::menusLiveInWindows())
+        m_window->setMenuBar(makeMenuBar(*mainMenu, m_window.get()));
     content->setFrame({0, 0, contentRect.width, contentRect.height});
     setContentSize(contentRect.size());
     if (!(styleMask & WindowStyleMaskResizable))
@@ -146,6 +147,27 @@ void Window::applyMinimumSize()
         std::max(0, pixelsFromPoints(m_minSize.height) - decorations.height()));
 }
 
+void Window::center()
+{
+    if (system::centreWindow(*m_window))
+        return;
+    if (m_window->isVisible()) {
+        const QRect content = m_window->geometry();
+        const QRect outer = m_window->frameGeometry();
+        centreFrame(QMargins(content.left() - outer.left(), content.top() - outer.top(),
+            outer.right() - content.right(), outer.bottom() - content.bottom()));
+        return;
+    }
+    const std::optional<QMargins> frame = system::frameBeforeShowing(*m_window);
+    if (frame) {
+        m_announcedDecorations
+            = {double(frame->left() + frame->right()), double(frame->top() + frame->bottom())};
+        applyMinimumSize();
+    }
+    m_awaitingFrame = !frame;
+    centreFrame(frame.value_or(QMargins()));
+}
+
 void Window::centreFrame(const QMargins &frame)
 {
     const QScreen *screen
@@ -154,14 +176,37 @@ void Window::centreFrame(const QMargins &frame)
         return;
     const QRect available = screen->availableGeometry();
     const QSize frameSize = m_window->size().grownBy(frame);
-    // The content's own position: a window manager keeps it and builds the frame around it.
-    m_window->move(available.x() + (available.width() - frameSize.width()) / 2 + frame.left(),
+    const QPoint content(available.x() + (available.width() - frameSize.width()) / 2 + frame.left(),
         available.y() + (available.height() - frameSize.height()) / 2 + frame.top());
+    // Qt moves a window by the corner of the frame it knows of, which before the window manager
+    // has framed it is the content's own corner.
+    m_window->move(content - (m_window->geometry().topLeft() - m_window->pos()));
+}
+
+bool Window::centreOnceFramed()
+{
+    if (!m_awaitingFrame)
+        return true;
+    if (m_window->frameGeometry().size() == m_window->geometry().size())
+        return false;
+    m_awaitingFrame = false;
+    center();
+    return true;
 }
 
 void Window::makeKeyAndOrderFront(Object *)
 {
     m_window->show();
+    if (m_awaitingFrame) {
+        // The frame shows up shortly after mapping; a window manager that has not framed the
+        // window within a second never will.
+        auto *poll = new QTimer(m_window.get());
+        poll->start(5);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, rounds = 200]() mutable {
+            if (centreOnceFramed() || --rounds == 0)
+                poll->deleteLater();
+        });
+    }
     m_window->raise();
     m_window->activateWindow();
     Application::sharedApplication().setKeyWindow(this);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Geometry.h"
-#include "Object.h"
+#include "platform/desktop/Object.h"
 #include "platform/foundation/String.h"
 
 #include <memory>
@@ -49,6 +49,8 @@ public:
     View *contentView() const;
     void setContentSize(const Size &size);
 
+    // Places the window in the middle of its screen's available area by its whole frame, title
+    // bar included, or where the system itself centres windows.
     void center();
     void makeKeyAndOrderFront(Object *sender);
     // Gives the view the keyboard; answers whether it could.
@@ -60,9 +62,12 @@ public:
 private:
     friend class WindowWidget;
     void applyMinimumSize();
-    // Moves the window so that its content grown by `frame`, the decorations Qt does not know
-    // of yet, stands in the middle of its screen's available area.
+    // Moves the window so that its content grown by `frame` stands in the middle of its
+    // screen's available area.
     void centreFrame(const QMargins &frame);
+    // Once the window manager has framed the window, centres it by that frame if it could not
+    // be known before showing; answers whether there is nothing more to wait for.
+    bool centreOnceFramed();
     void windowWillClose();
 
     std::unique_ptr<QMainWindow> m_window;
@@ -72,6 +77,8 @@ private:
     // The frame's share of the window's size in pixels, as the window manager announced it before
     // the window was mapped; until Qt itself sees the frame, the minimum size counts it.
     Size m_announcedDecorations;
+    // Centred without its frame, which the window manager tells only once it has drawn it.
+    bool m_awaitingFrame = false;
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
-// The one workspace; how it hands a URL over is the system's own, in Workspace<System>.cpp.
+// The one workspace; how it hands a URL over is the system's own.
 #include "Workspace.h"
+
+#include "System.h"
 
 namespace platform {
 
@@ -7,6 +9,11 @@ Workspace &Workspace::sharedWorkspace()
 {
     static Workspace workspace;
     return workspace;
+}
+
+bool Workspace::openURL(const URL &url)
+{
+    return system::openURL(url);
 }
 
 } // namespace platform

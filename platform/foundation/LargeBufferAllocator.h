@@ -3,14 +3,12 @@
 // a page fault for every 4 KiB that is first written.
 #pragma once
 
+#include "HugePages.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace platform {
 
@@ -38,16 +36,7 @@ public:
             throw std::bad_alloc();
         }
         const std::size_t bytes = count * sizeof(T);
-        void *block = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        constexpr std::size_t hugePage = std::size_t{2} << 20;
-        if (bytes >= 2 * hugePage) {
-            const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-            block = std::aligned_alloc(hugePage, rounded);
-            if (block)
-                madvise(block, rounded, MADV_HUGEPAGE); // advice only; failure changes nothing
-        }
-#endif
+        void *block = allocateOnHugePages(bytes);
         if (!block)
             block = std::malloc(bytes ? bytes : 1);
         if (!block)
@@ -55,10 +44,7 @@ public:
         return static_cast<T *>(block);
     }
 
-    void deallocate(T *block, std::size_t) noexcept
-    {
-        std::free(block);
-    }
+    void deallocate(T *block, std::size_t) noexcept { std::free(block); }
 
     template <typename U>
     friend bool operator==(const LargeBufferAllocator &, const LargeBufferAllocator<U> &)

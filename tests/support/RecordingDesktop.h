@@ -1,7 +1,7 @@
 // Desktop services that only record what was asked of them, in order, for tests.
 #pragma once
 
-#include "platform/appkit/Desktop.h"
+#include "platform/desktop/Desktop.h"
 
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
 // Loads GIO with dlopen when the first URL is handed over, instead of at start.
-#include "GioLinux.h"
+#include "Gio.h"
 
 #include <dlfcn.h>
 #include <memory>

@@ -1,7 +1,7 @@
 // The command line that starts a URL's handler, read from its desktop entry as GIO reads it.
 #pragma once
 
-#include "GioLinux.h"
+#include "Gio.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // Builds a handler's arguments the way GIO does, except that the Exec line is split into
 // arguments before any field code is replaced, so no character of the URL is ever read as quoting.
-#include "HandlerCommandLinux.h"
+#include "HandlerCommand.h"
 
 #include <cstring>
 #include <memory>

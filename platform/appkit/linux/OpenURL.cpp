@@ -1,8 +1,9 @@
 // URL hand-over on freedesktop systems: the scheme's default handler, found through GIO and
 // started here, so that "handed over" means its program really was executed.
-#include "GioLinux.h"
-#include "HandlerCommandLinux.h"
-#include "Workspace.h"
+#include "Gio.h"
+#include "HandlerCommand.h"
+#include "platform/appkit/System.h"
+#include "platform/foundation/URL.h"
 
 #include <cerrno>
 #include <chrono>
@@ -104,7 +105,7 @@ bool start(const Gio &gio, const HandlerCommand &command)
 
 } // namespace
 
-bool Workspace::openURL(const URL &url)
+bool system::openURL(const URL &url)
 {
     const std::string &text = url.absoluteString();
     const auto colon = text.find(':');

@@ -1,6 +1,6 @@
 // Entry point: the self-test when asked for it, otherwise the application.
-#include "Controller.h"
-#include "SelfTest.h"
+#include "app/Controller.h"
+#include "app/SelfTest.h"
 #include "platform/appkit/Application.h"
 #include "ui/LaunchSequence.h"
 

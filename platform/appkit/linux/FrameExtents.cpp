@@ -1,6 +1,6 @@
-// Placing a window in the middle of its screen on X11 desktops, its window manager's frame
-// included; on Wayland the compositor places windows.
-#include "Window.h"
+// The frame an X11 window manager will draw around a window, asked for before the window is
+// mapped (_NET_REQUEST_FRAME_EXTENTS), so that the window can be centred by its frame at once.
+#include "platform/appkit/System.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -43,35 +43,37 @@ std::vector<uint32_t> cardinals(
     return values;
 }
 
-// The frame the window manager will put around the window, asked for before the window is
-// mapped: once it is mapped the user would see it jump when moved to account for the frame.
-// No margins without a window manager, or where it does not answer in time.
-QMargins frameExtentsBeforeMapping(QMainWindow &window)
+} // namespace
+
+std::optional<QMargins> system::frameBeforeShowing(QMainWindow &window)
 {
     // The offscreen platform answers to the X11 interface too, with no connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
-        return {};
+        return QMargins();
     const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
     const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
+    // Atoms that no client has named yet: no window manager has run on this display.
     if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
-        return {};
+        return QMargins();
     // The window exists from here on, unmapped, with its title and decoration hints set.
     const auto id = xcb_window_t(window.winId());
     xcb_get_geometry_reply_t *geometry
         = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
     if (!geometry)
-        return {};
+        return QMargins();
     const xcb_window_t root = geometry->root;
     std::free(geometry);
     bool answers = false;
     for (uint32_t atom : cardinals(connection, root, supported, XCB_ATOM_ATOM))
         answers = answers || atom == request;
-    // _NET_SUPPORTED stays behind when a window manager quits; the wait below is bounded.
+    // A window manager that frames windows without saying so first (KWin): the frame is known
+    // once it has framed the window. _NET_SUPPORTED also stays behind when a window manager
+    // quits, so the wait below is bounded.
     if (!answers)
-        return {};
+        return std::nullopt;
 
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -87,32 +89,16 @@ QMargins frameExtentsBeforeMapping(QMainWindow &window)
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
     do {
         const std::vector<uint32_t> values = cardinals(connection, id, extents, XCB_ATOM_CARDINAL);
-        if (values.size() == 4) // left, right, top, bottom
-            return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
+        if (values.size() == 4) { // left, right, top, bottom
+            // The window manager counts device pixels; the window's geometry is in Qt's
+            // device-independent ones, which differ on a scaled screen.
+            const qreal ratio = window.devicePixelRatioF();
+            return QMargins(qRound(values[0] / ratio), qRound(values[2] / ratio),
+                qRound(values[1] / ratio), qRound(values[3] / ratio));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (Clock::now() < deadline);
-    return {};
-}
-
-} // namespace
-
-void Window::center()
-{
-    // A Wayland client cannot place its window; the compositor does.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        return;
-    const QRect content = m_window->geometry();
-    const QRect outer = m_window->frameGeometry();
-    const QMargins frame = m_window->isVisible()
-        ? QMargins(content.left() - outer.left(), content.top() - outer.top(),
-            outer.right() - content.right(), outer.bottom() - content.bottom())
-        : frameExtentsBeforeMapping(*m_window);
-    if (!m_window->isVisible()) {
-        m_announcedDecorations
-            = {double(frame.left() + frame.right()), double(frame.top() + frame.bottom())};
-        applyMinimumSize();
-    }
-    centreFrame(frame);
+    return std::nullopt;
 }
 
 } // namespace platform

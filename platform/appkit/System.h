@@ -1,0 +1,77 @@
+// Everything the platform layer does differently on the system it runs on, in one place. Each
+// system has a folder of its own beside this header (linux/, mac/), and the build compiles the
+// one for the system it targets (cmake/Layers.cmake); everything else in platform/appkit/ is
+// shared. A new system is a new folder that defines these functions.
+#pragma once
+
+#include <QMargins>
+
+#include <cstdint>
+#include <optional>
+
+class QMainWindow;
+class QMessageBox;
+class QString;
+
+namespace platform {
+
+class URL;
+
+namespace system {
+
+// Keys and menus
+
+// The modifier flag that the physical Control key sets: Qt reads the Control key as Control
+// elsewhere, but as Meta on macOS, where its Control modifier is Command.
+std::uint64_t controlKeyFlag();
+
+// Whether each window shows the application's menu bar above its content; false where the
+// application has one global menu bar of its own (macOS's, at the top of the screen).
+bool menusLiveInWindows();
+
+// Whether menus, their items and buttons are reached with Alt and an underlined letter, and F10
+// opens the first menu, as GNOME and KDE applications do; macOS menus have no mnemonics.
+bool usesMnemonics();
+
+// Geometry
+
+// How many of Qt's device-independent pixels one point of the window's geometry is: where the
+// user's interface font is larger than the layout was drawn for, the layout grows with it.
+double pointScale();
+
+// Places the window in the middle of its screen where the system does that itself (or leaves
+// placement to its compositor, as Wayland does), and answers whether it did. When it answers
+// false, the window centres its frame from frameBeforeShowing().
+bool centreWindow(QMainWindow &window);
+
+// The frame that the desktop will draw around the window, asked for before the window is first
+// shown so that the window can be placed by its frame without a visible jump: empty margins where
+// windows get no frame (no window manager), none where the desktop frames windows but tells the
+// frame only once it has drawn it. In the same device-independent pixels as the window's
+// geometry.
+std::optional<QMargins> frameBeforeShowing(QMainWindow &window);
+
+// The application
+
+// Brings the application to the front, ahead of the other programs when asked to ignore them,
+// before its key window is raised and given the keyboard.
+void activateApplication(bool ignoringOtherApps);
+
+// Whether every window is given the program's own icon; false where the system takes the
+// application's icon from its bundle and a window icon would replace it.
+bool setsWindowIcons();
+
+// The package that installs one of Qt's platform plugins ("wayland", "xcb", …), for the message
+// shown when the plugin is missing; empty where the plugins are not the system's packages.
+QString packageWithPlatformPlugin(const QString &platform);
+
+// Alerts and the workspace
+
+// Shows the alert modally and returns once the user has dismissed it.
+void runAlert(QMessageBox &box);
+
+// Hands the URL to the application that opens its scheme, and answers whether it did.
+bool openURL(const URL &url);
+
+} // namespace system
+} // namespace platform

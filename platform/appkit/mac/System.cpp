@@ -1,0 +1,71 @@
+// What macOS does its own way, apart from the AppKit calls in System.mm: one menu bar for the
+// whole application, no mnemonics, points as points, and the bundle's icon.
+#include "platform/appkit/System.h"
+
+#include "platform/appkit/Event.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMargins>
+#include <QMessageBox>
+#include <QString>
+
+namespace platform::system {
+
+std::uint64_t controlKeyFlag()
+{
+    // Qt reports the Control key as MetaModifier on macOS (its ControlModifier is Command),
+    // which reads as the Control flag.
+    return EventModifierFlagControl;
+}
+
+bool menusLiveInWindows()
+{
+    // Only Qt's own macOS platform has the global menu bar. On any other (the offscreen platform
+    // of the window tests) a menu bar without a window is hidden, and Qt then matches none of
+    // its shortcuts, so there each window carries its own.
+    return QGuiApplication::platformName() != QLatin1String("cocoa");
+}
+
+bool usesMnemonics()
+{
+    // The system reaches the menu bar with Control-F2 by itself.
+    return false;
+}
+
+double pointScale()
+{
+    // A point is a point: the system font has one size, the one the layout was drawn for, and
+    // the user's display scaling is Qt's device pixel ratio.
+    return 1;
+}
+
+std::optional<QMargins> frameBeforeShowing(QMainWindow &)
+{
+    // AppKit centres the window by its frame itself (System.mm); elsewhere there is no frame
+    // before showing.
+    return QMargins();
+}
+
+bool setsWindowIcons()
+{
+    // A window icon would replace the bundle's icon in the Dock and in alerts with one drawn
+    // from the small window sizes.
+    return false;
+}
+
+QString packageWithPlatformPlugin(const QString &)
+{
+    // The platform plugin travels inside the application bundle.
+    return {};
+}
+
+void runAlert(QMessageBox &box)
+{
+    // The window server gives a modal alert the keyboard and hands it back to the window below
+    // when it closes; showing and activating the alert by hand first, as X servers without a
+    // window manager need, can leave that window not key afterwards.
+    box.exec();
+}
+
+} // namespace platform::system

@@ -1,0 +1,84 @@
+// Prints what the tests outside C++ must know of the program, as one JSON object, from the
+// program's own sources: the window's texts, frames and masks, the batch limits and the alerts.
+// The end-to-end and accessibility tests read it instead of restating it.
+#include "app/Controller.h"
+#include "platform/appkit/Application.h"
+#include "platform/appkit/QtString.h"
+#include "platform/foundation/String.h"
+#include "ui/EntryWindow.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+std::string quoted(const String &text)
+{
+    std::string out = "\"";
+    for (const char c : utf8String(text)) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string numbers(std::initializer_list<double> values)
+{
+    std::string out = "[";
+    for (const double value : values)
+        out += (out.size() > 1 ? "," : "") + std::to_string(value);
+    return out + "]";
+}
+
+std::string rect(const Rect &r)
+{
+    return numbers({r.x, r.y, r.width, r.height});
+}
+
+std::string placement(const entryWindow::Placement &p)
+{
+    return "{\"frame\":" + rect(p.frame) + ",\"mask\":" + std::to_string(p.autoresizingMask) + "}";
+}
+
+std::string alert(const Alert &a)
+{
+    return "{\"message\":" + quoted(a.messageText) + ",\"informative\":" + quoted(a.informativeText)
+        + "}";
+}
+
+} // namespace
+
+int main()
+{
+    // The application names itself as it starts, and the hint needs Qt's key names.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Application::sharedApplication();
+    const std::string json = "{\"applicationName\":"
+        + quoted(fromQString(QCoreApplication::applicationName())) + ",\"title\":"
+        + quoted(entryWindow::title) + ",\"hint\":" + quoted(entryWindow::hintText())
+        + ",\"editorLabel\":" + quoted(entryWindow::editorAccessibilityLabel)
+        + ",\"maximumTitleCount\":" + std::to_string(Controller::maximumTitleCount)
+        + ",\"maximumJoinedLength\":" + std::to_string(Controller::maximumJoinedLength)
+        + ",\"alerts\":{\"limits\":" + alert(Controller::limitsAlert())
+        + ",\"failure\":" + alert(Controller::failureAlert()) + "}" + ",\"buttons\":{\"cancel\":"
+        + quoted(entryWindow::cancelTitle) + ",\"add\":" + quoted(entryWindow::addTitle) + "}"
+        + ",\"window\":{\"content\":" + rect(entryWindow::contentRect)
+        + ",\"minSize\":" + numbers({entryWindow::minSize.width, entryWindow::minSize.height}) + "}"
+        + ",\"views\":{\"hint\":" + placement(entryWindow::hint) + ",\"scrollView\":"
+        + placement(entryWindow::scrollView) + ",\"cancel\":" + placement(entryWindow::cancelButton)
+        + ",\"add\":" + placement(entryWindow::addButton) + "}}\n";
+    std::fputs(json.c_str(), stdout);
+    return 0;
+}
