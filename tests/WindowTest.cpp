@@ -8,6 +8,7 @@
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/QtString.h"
 #include "platform/appkit/ScrollView.h"
+#include "platform/appkit/System.h"
 #include "support/RecordingDesktop.h"
 #include "ui/EntryView.h"
 #include "ui/EntryWindow.h"
@@ -162,18 +163,6 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     EXPECT_TRUE(window->qtWindow()->isVisible());
     EXPECT_EQ(window->contentView()->widget()->size(), pixelSize(entryWindow::contentRect.size()));
 
-    // The program's own icon, compiled in at each size that panels and switchers ask for, is
-    // the application's, so the alerts carry it too.
-    EXPECT_EQ(qtWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
-    QList<QSize> iconSizes = qtWindow->windowIcon().availableSizes();
-    std::sort(iconSizes.begin(), iconSizes.end(),
-        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
-    EXPECT_EQ(iconSizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
-    const QImage icon = qtWindow->windowIcon().pixmap(QSize(48, 48)).toImage();
-    EXPECT_EQ(icon.size(), QSize(48, 48));
-    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // rounded corners
-    EXPECT_EQ(icon.pixelColor(24, 24).alpha(), 255);
-
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();
     Button *cancel = cancelButton(), *add = addButton();
@@ -235,6 +224,27 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     ASSERT_EQ(labelledBy.size(), 1);
     EXPECT_EQ(labelledBy.first().first->object(), hint);
     EXPECT_TRUE(editor->accessibleDescription().isEmpty());
+}
+
+TEST_F(WindowTest, TheWindowCarriesTheProgramsIconWhereTheSystemTakesIt)
+{
+    const QMainWindow *qtWindow = window->qtWindow();
+    if (!system::setsWindowIcons()) {
+        // The bundle's icon stays the application's, in the Dock and in alerts.
+        EXPECT_TRUE(QApplication::windowIcon().isNull());
+        return;
+    }
+    // The program's own icon, compiled in at each size that panels and switchers ask for, is
+    // the application's, so the alerts carry it too.
+    EXPECT_EQ(qtWindow->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    QList<QSize> iconSizes = qtWindow->windowIcon().availableSizes();
+    std::sort(iconSizes.begin(), iconSizes.end(),
+        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    EXPECT_EQ(iconSizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+    const QImage icon = qtWindow->windowIcon().pixmap(QSize(48, 48)).toImage();
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0); // rounded corners
+    EXPECT_EQ(icon.pixelColor(24, 24).alpha(), 255);
 }
 
 TEST_F(WindowTest, ResizingFollowsTheMasks)
@@ -319,7 +329,7 @@ TEST_F(WindowTest, MenusOpenFromTheKeyboard)
 {
     const QList<QAction *> bar = menuBar()->actions();
     ASSERT_EQ(bar.size(), 2);
-    if (onMacKeyboard()) {
+    if (!system::usesMnemonics()) {
         // Mac menus have no mnemonics, and the system reaches the menu bar itself.
         EXPECT_EQ(bar[0]->text(), "Brindlepad");
         EXPECT_EQ(bar[1]->text(), "Edit");
@@ -358,7 +368,10 @@ TEST_F(WindowTest, MenusOpenFromTheKeyboard)
 TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)
 {
     // The Control key, which is Ctrl outside macOS.
-    const Qt::KeyboardModifiers ctrl = onMacKeyboard() ? Qt::MetaModifier : Qt::ControlModifier;
+    // The physical Control key: Qt's Meta on macOS, where its Control is Command.
+    const Qt::KeyboardModifiers ctrl = system::controlKeyFlag() == EventModifierFlagControl
+        ? Qt::MetaModifier
+        : Qt::ControlModifier;
     const struct
     {
         const char *name;
@@ -567,8 +580,6 @@ TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
 
 TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
 {
-    if (onMacKeyboard())
-        GTEST_SKIP() << "on macOS a point stays a point, whatever the interface font";
     // The other tests run at the platform's own font.
     struct RestoreFont
     {
@@ -576,6 +587,11 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         ~RestoreFont() { QApplication::setFont(font); }
     } restore;
     const QFont &original = restore.font;
+    QFont large = original;
+    large.setPointSizeF(18);
+    QApplication::setFont(large);
+    if (system::pointScale() == 1)
+        GTEST_SKIP() << "on macOS a point stays a point, whatever the interface font";
     for (const double size : {9.0, 11.0, 14.0, 18.0}) {
         SCOPED_TRACE(testing::Message() << size << " pt");
         QFont font = original;

@@ -1,0 +1,21 @@
+// Stands in for the AppKit calls of the macOS build (platform/appkit/mac/System.mm) where the
+// Mac's other system files are tested on Qt's offscreen platform: there is no NSWindow to centre,
+// no NSApp to activate, and no workspace may ever be reached from a test.
+#include "platform/appkit/System.h"
+
+namespace platform::system {
+
+bool centreWindow(QMainWindow &)
+{
+    // As System.mm answers on any platform but Qt's own macOS one.
+    return false;
+}
+
+void activateApplication(bool) { }
+
+bool openURL(const URL &)
+{
+    return false;
+}
+
+} // namespace platform::system
