@@ -7,7 +7,8 @@
 #include "platform/desktop/Responder.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +86,27 @@ void addMenuBarKeys(QMenuBar *bar)
     });
 }
 
+// A menu opened from the keyboard and closed with Escape leaves Qt's menu bar in its keyboard
+// mode: it keeps the keyboard with nothing shown as selected, so typed letters vanish or open a
+// menu again. Once a menu has closed with no other open in its place, the bar leaves that mode as
+// it does on a second Escape, which gives the keyboard back to where it was, the editor.
+void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar)
+{
+    QObject::connect(menu, &QMenu::aboutToHide, bar, [bar] {
+        // Queued: the menu is still up while it announces its closing, and choosing an item or
+        // moving to the next menu settles the bar only afterwards.
+        QMetaObject::invokeMethod(
+            bar,
+            [bar] {
+                if (QApplication::activePopupWidget() || QApplication::focusWidget() != bar)
+                    return;
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(bar, &escape);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void fillMenu(QMenu *qtMenu, const Menu &menu)
 {
     for (const auto &item : menu.items()) {
@@ -111,7 +133,9 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
             continue;
         const QString title = submenu->title().empty() ? QCoreApplication::applicationName()
                                                        : toQString(submenu->title());
-        fillMenu(bar->addMenu(menuBarTitle(title)), *submenu);
+        QMenu *qtMenu = bar->addMenu(menuBarTitle(title));
+        fillMenu(qtMenu, *submenu);
+        giveBackTheKeyboardOnClosing(qtMenu, bar);
     }
     addMenuBarKeys(bar);
     return bar;
