@@ -6,6 +6,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/Menu.h"
+#include "platform/appkit/Mnemonics.h"
 #include "platform/appkit/QtString.h"
 #include "platform/appkit/ScrollView.h"
 #include "platform/appkit/System.h"
@@ -106,13 +107,13 @@ protected:
             if (withoutMnemonic(top->text()) != menu)
                 continue;
             for (QAction *action : top->menu()->actions()) {
-                if (action->text() == item)
+                if (withoutMnemonic(action->text()) == item)
                     return action;
             }
         }
         return nullptr;
     }
-    // The title as it reads: Qt's text holds the "&" that marks a menu's mnemonic.
+    // The title as it reads: Qt's text holds the "&" that marks a mnemonic.
     static QString withoutMnemonic(QString text) { return text.remove(u'&'); }
     QMenu *menu(const QString &title) const
     {
@@ -194,8 +195,11 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
                 int(f.height)));
     }
     for (Button *b : {cancel, add}) {
+        // No key equivalent, so Return never presses it; Alt and its mnemonic, where the system
+        // has them, is its only key.
         EXPECT_FALSE(b->autoDefault());
-        EXPECT_TRUE(b->shortcut().isEmpty());
+        EXPECT_EQ(b->shortcut(),
+            system::usesMnemonics() ? QKeySequence::mnemonic(b->text()) : QKeySequence());
     }
 
     EXPECT_EQ(scrollView->documentView(), editor);
@@ -363,6 +367,73 @@ TEST_F(WindowTest, MenusOpenFromTheKeyboard)
         EXPECT_EQ(editor->string(), u""); // no letter went into the text
     }
     EXPECT_TRUE(desktop.requests.empty());
+}
+
+TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
+{
+    const QList<QAction *> bar = menuBar()->actions();
+    if (!system::usesMnemonics()) {
+        for (const QAction *menu : bar) {
+            for (const QAction *item : menu->menu()->actions())
+                EXPECT_FALSE(item->text().contains(u'&')) << item->text().toStdString();
+        }
+        EXPECT_EQ(cancelButton()->text(), toQString(entryWindow::cancelTitle));
+        return;
+    }
+    // The letter each one is reached by, where GNOME's and KDE's applications put it.
+    const auto letter = [](const QString &text) {
+        const qsizetype at = text.indexOf(u'&');
+        return at >= 0 && at + 1 < text.size() ? text[at + 1] : QChar();
+    };
+    const QMenu *edit = menu("Edit");
+    ASSERT_TRUE(edit);
+    QStringList shown;
+    for (const QAction *item : edit->actions())
+        shown.append(item->text());
+    EXPECT_EQ(shown, (QStringList{"&Undo", "Cu&t", "&Copy", "&Paste", "Select &All"}));
+    EXPECT_EQ(menu("Brindlepad")->actions().first()->text(), "&Quit");
+
+    // In the window: the menus' letters and the buttons' are all different.
+    QString window;
+    for (const QAction *menu : bar)
+        window += letter(menu->text()).toLower();
+    for (Button *b : {cancelButton(), addButton()}) {
+        ASSERT_TRUE(b);
+        EXPECT_EQ(withoutMnemonic(b->text()), toQString(b->title()));
+        EXPECT_EQ(b->accessibleName(), toQString(b->title()));
+        EXPECT_FALSE(letter(b->text()).isNull()) << b->text().toStdString();
+        window += letter(b->text()).toLower();
+    }
+    EXPECT_EQ(QSet<QChar>(window.begin(), window.end()).size(), window.size())
+        << window.toStdString();
+
+    // Alt and a button's letter presses it.
+    typeText("one");
+    QTest::keyClick(editor, letter(addButton()->text()).toLatin1(), Qt::AltModifier);
+    // A mnemonic presses the button as a click would, shown pressed for a moment first.
+    QTest::qWaitFor([this] { return !desktop.requests.empty(); }, 1000);
+    EXPECT_EQ(desktop.requests, (Requests{urlOf("one"), "terminate"}));
+}
+
+TEST(Mnemonics, AreChosenSoThatNoneCollides)
+{
+    const struct
+    {
+        QStringList titles;
+        QString taken;
+        QStringList shown;
+    } cases[] = {
+        {{"Cancel", "Add to Things"}, "be", {"&Cancel", "&Add to Things"}},
+        // A word's first free letter, then any free one, then none.
+        {{"Add", "Apply", "Aa"}, "", {"&Add", "A&pply", "Aa"}},
+        {{"Save As", "Save"}, "", {"&Save As", "S&ave"}},
+        // The usual letter of a standard command gives way when it is taken.
+        {{"Cut"}, "t", {"&Cut"}},
+        // An ampersand in a title stays one.
+        {{"Tom & Jerry"}, "t", {"Tom && &Jerry"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withMnemonics(c.titles, c.taken), c.shown) << c.titles.join('|').toStdString();
 }
 
 TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)

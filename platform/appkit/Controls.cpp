@@ -21,20 +21,16 @@ TextField *TextField::labelWithString(const String &text)
 
 Button::Button(const String &title, std::function<void(Object *)> send)
     : View(this)
+    , m_title(title)
     , m_send(std::move(send))
 {
-    setText(toQString(title));
-    setAccessibleName(text());
+    setText(QString(toQString(title)).replace(u'&', QStringLiteral("&&")));
+    setAccessibleName(toQString(title));
     setAutoDefault(false);
     setDefault(false);
     // A click leaves the keyboard with the editor; Tab still reaches the button.
     setFocusPolicy(Qt::TabFocus);
     QObject::connect(this, &QPushButton::clicked, this, [this] { performClick(); });
-}
-
-String Button::title() const
-{
-    return fromQString(text());
 }
 
 void Button::performClick()

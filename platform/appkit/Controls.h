@@ -33,13 +33,17 @@ public:
         return new Button(title, [target, action](Object *sender) { (target->*action)(sender); });
     }
 
-    String title() const;
+    String title() const { return m_title; }
     // What a click does: sends the action.
     void performClick();
+
+    // Shows the title with the mnemonic marked in it ("&Cancel"), where the system has them.
+    void setShownTitle(const QString &text) { setText(text); }
 
 private:
     Button(const String &title, std::function<void(Object *)> send);
 
+    String m_title;
     std::function<void(Object *)> m_send;
 };
 

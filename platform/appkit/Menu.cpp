@@ -2,6 +2,7 @@
 #include "Menu.h"
 
 #include "Application.h"
+#include "Mnemonics.h"
 #include "QtString.h"
 #include "System.h"
 #include "platform/desktop/Responder.h"
@@ -61,14 +62,12 @@ QKeySequence shortcutOf(const String &keyEquivalent)
     return QKeySequence(Qt::ControlModifier | Qt::Key(QChar(c).toUpper().unicode()));
 }
 
-// The text Qt shows for a menu's title: with mnemonics, the first letter is the menu's.
-QString menuBarTitle(const QString &title)
+// The texts Qt shows for titles of one menu or menu bar: with the system's mnemonics, if any.
+QStringList shownTitles(const QStringList &titles)
 {
-    if (!system::usesMnemonics() || title.isEmpty())
-        return title;
-    QString escaped = title;
-    escaped.replace(u'&', QStringLiteral("&&"));
-    return u'&' + escaped;
+    if (!system::usesMnemonics())
+        return titles;
+    return withMnemonics(titles);
 }
 
 // F10 opens the first menu, as in GNOME and KDE applications. The shortcut belongs to the bar's
@@ -109,8 +108,12 @@ void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar)
 
 void fillMenu(QMenu *qtMenu, const Menu &menu)
 {
+    QStringList titles;
+    for (const auto &item : menu.items())
+        titles.append(toQString(item->title()));
+    titles = shownTitles(titles);
     for (const auto &item : menu.items()) {
-        QAction *action = qtMenu->addAction(toQString(item->title()));
+        QAction *action = qtMenu->addAction(titles.takeFirst());
         action->setShortcut(shortcutOf(item->keyEquivalent()));
         if (item->action().name == "terminate:")
             action->setMenuRole(QAction::QuitRole);
@@ -127,13 +130,18 @@ void fillMenu(QMenu *qtMenu, const Menu &menu)
 QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
 {
     auto *bar = new QMenuBar(parent);
+    QList<const Menu *> submenus;
+    QStringList titles;
     for (const auto &item : mainMenu.items()) {
-        const Menu *submenu = item->submenu();
-        if (!submenu)
-            continue;
-        const QString title = submenu->title().empty() ? QCoreApplication::applicationName()
-                                                       : toQString(submenu->title());
-        QMenu *qtMenu = bar->addMenu(menuBarTitle(title));
+        if (const Menu *submenu = item->submenu()) {
+            submenus.append(submenu);
+            titles.append(submenu->title().empty() ? QCoreApplication::applicationName()
+                                                   : toQString(submenu->title()));
+        }
+    }
+    titles = shownTitles(titles);
+    for (const Menu *submenu : submenus) {
+        QMenu *qtMenu = bar->addMenu(titles.takeFirst());
         fillMenu(qtMenu, *submenu);
         giveBackTheKeyboardOnClosing(qtMenu, bar);
     }

@@ -2,7 +2,9 @@
 #include "Window.h"
 
 #include "Application.h"
+#include "Controls.h"
 #include "Menu.h"
+#include "Mnemonics.h"
 #include "PointScale.h"
 #include "QtString.h"
 #include "System.h"
@@ -194,8 +196,32 @@ bool Window::centreOnceFramed()
     return true;
 }
 
+void Window::giveButtonsMnemonics()
+{
+    if (!system::usesMnemonics())
+        return;
+    // The menu bar's letters are the window's too: Alt and a letter opens a menu.
+    QString taken;
+    if (auto *bar = qobject_cast<QMenuBar *>(m_window->menuWidget())) {
+        for (const QAction *menu : bar->actions())
+            taken += mnemonicOf(menu->text());
+    }
+    QList<Button *> buttons;
+    QStringList titles;
+    for (QWidget *widget : m_window->findChildren<QWidget *>()) {
+        if (auto *button = dynamic_cast<Button *>(widget)) {
+            buttons.append(button);
+            titles.append(toQString(button->title()));
+        }
+    }
+    titles = withMnemonics(titles, taken);
+    for (Button *button : buttons)
+        button->setShownTitle(titles.takeFirst());
+}
+
 void Window::makeKeyAndOrderFront(Object *)
 {
+    giveButtonsMnemonics();
     m_window->show();
     if (m_awaitingFrame) {
         // The frame shows up shortly after mapping; a window manager that has not framed the

@@ -62,6 +62,8 @@ public:
 private:
     friend class WindowWidget;
     void applyMinimumSize();
+    // Where the system has mnemonics, gives the window's buttons letters of their own.
+    void giveButtonsMnemonics();
     // Moves the window so that its content grown by `frame` stands in the middle of its
     // screen's available area.
     void centreFrame(const QMargins &frame);
