@@ -582,11 +582,13 @@ class Mutter(XWindowManager):
 
 
 class KWin(XWindowManager):
-    """KDE's window manager. It draws title bars at the screen's resolution, hence a fixed one,
-    and shortens a caption that does not fit in its title bar (not the window's own title)."""
+    """KDE's window manager, with its Breeze decoration. It draws title bars at the screen's
+    resolution, hence a fixed one, and shortens a caption that does not fit in its title bar
+    (not the window's own title). Like openbox it offers minimize whatever _MOTIF_WM_HINTS ask.
+    It does not list _NET_REQUEST_FRAME_EXTENTS: the frame is known only once it manages the
+    window."""
 
     name = "kwin"
-    capabilities = XWindowManager.capabilities | {"motif hints"}
     command = ("kwin_x11", "--replace")
     session_bus = True
     xvfb_arguments = ("-dpi", "96")
