@@ -17,8 +17,8 @@ RECORDER = os.path.join(SOURCE, "tests", "support", "record-url")
 ICON_FOLDER = os.path.join(SOURCE, "share", "icons")
 
 # AppKit's autoresizing bits, as the facts give a view's mask.
-MIN_X_MARGIN, WIDTH_SIZABLE, MAX_X_MARGIN = 1, 2, 4
-MIN_Y_MARGIN, HEIGHT_SIZABLE, MAX_Y_MARGIN = 8, 16, 32
+MIN_X_MARGIN, WIDTH_SIZABLE = 1, 2
+MIN_Y_MARGIN, HEIGHT_SIZABLE = 8, 16
 
 
 def add_facts_argument(parser):
@@ -42,7 +42,6 @@ class Facts:
             raise SystemExit("the program's facts tool is needed: --facts or BRINDLEPAD_FACTS")
         output = subprocess.run([tool], capture_output=True, check=True, timeout=30).stdout
         facts = json.loads(output)
-        self.raw = facts
         self.application_name = facts["applicationName"]
         self.title = facts["title"]
         self.hint = facts["hint"]
