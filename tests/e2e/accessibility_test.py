@@ -14,34 +14,7 @@ import time
 import traceback
 
 from backends import Openbox
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-RECORDER = os.path.join(HERE, "..", "support", "record-url")
-WINDOW_TITLE = "Add List to Things"
-HINT = "One task per line \u2022 Return adds a line \u2022 Ctrl+Return sends to Inbox"
-
-
-def private_desktop():
-    """A fresh folder with the XDG folders, a private runtime folder (else the accessibility
-    bus's socket is shared) and the recorder registered for things: URLs."""
-    folder = tempfile.mkdtemp(prefix="brindlepad-a11y-")
-    for sub in ("data/applications", "config", "home", "runtime"):
-        os.makedirs(os.path.join(folder, sub))
-    os.chmod(os.path.join(folder, "runtime"), 0o700)
-    urls = os.path.join(folder, "urls")
-    with open(os.path.join(folder, "data/applications/recorder.desktop"), "w") as entry:
-        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\n"
-                    f"Exec={RECORDER} {urls} %u\nMimeType=x-scheme-handler/things;\n")
-    with open(os.path.join(folder, "config/mimeapps.list"), "w") as defaults:
-        defaults.write("[Default Applications]\nx-scheme-handler/things=recorder.desktop\n")
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("QT_", "XDG_", "DBUS_", "AT_SPI"))}
-    env.update(HOME=os.path.join(folder, "home"), XDG_DATA_HOME=os.path.join(folder, "data"),
-               XDG_DATA_DIRS=os.path.join(folder, "data") + ":/usr/share",
-               XDG_CONFIG_HOME=os.path.join(folder, "config"),
-               XDG_RUNTIME_DIR=os.path.join(folder, "runtime"), BROWSER="false")
-    env.pop("DISPLAY", None)
-    return folder, env
+from program import Facts, PrivateDesktop, add_facts_argument, url
 
 
 # Reading the tree ------------------------------------------------------------------------------
@@ -105,9 +78,10 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
-def check(program):
+def check(program, facts):
     import pyatspi
-    folder, env = private_desktop()
+    private = PrivateDesktop(prefix="brindlepad-a11y-")
+    env = dict(private.env)
     desktop = Openbox().start()
     process = None
     try:
@@ -117,13 +91,13 @@ def check(program):
         process = subprocess.Popen([program], env=env, cwd=env["HOME"],
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         app = wait_for(lambda: application(process.pid), "application on the accessibility bus")
-        window = wait_for(lambda: find(app, "ROLE_FRAME", WINDOW_TITLE), "window")
+        window = wait_for(lambda: find(app, "ROLE_FRAME", facts.title), "window")
 
         # The window's controls, by role and name.
-        label = find(window, "ROLE_LABEL", HINT)
+        label = find(window, "ROLE_LABEL", facts.hint)
         editor = find(window, "ROLE_TEXT", "Tasks")
-        add = find(window, "ROLE_PUSH_BUTTON", "Add to Things")
-        cancel = find(window, "ROLE_PUSH_BUTTON", "Cancel")
+        add = find(window, "ROLE_PUSH_BUTTON", facts.buttons.add)
+        cancel = find(window, "ROLE_PUSH_BUTTON", facts.buttons.cancel)
         assert label and editor and add and cancel, [
             (n.getRoleName(), n.name) for n in descendants(window)]
         wait_for(lambda: focused(editor) or None, "focus in the editor")
@@ -144,31 +118,29 @@ def check(program):
             return node.name, node.queryAction().getKeyBinding(0)
         menus = [(keys(menu), [keys(item) for item in menu[0]]) for menu in bar]
         assert menus == [
-            (("Brindlepad", "Alt+B"), [("Quit", "Ctrl+Q")]),
+            ((facts.application_name, "Alt+B"), [("Quit", "Ctrl+Q")]),
             (("Edit", "Alt+E"), [("Undo", "Ctrl+Z"), ("Cut", "Ctrl+X"), ("Copy", "Ctrl+C"),
                                  ("Paste", "Ctrl+V"), ("Select All", "Ctrl+A")]),
         ], menus
 
         # An alert: its role and texts. The editor's text comes in through AT-SPI too.
-        editor.queryEditableText().setTextContents("x\n" * 251)
+        too_many = "x\n" * (facts.maximum_title_count + 1)
+        editor.queryEditableText().setTextContents(too_many)
         press(add)
         alert = wait_for(lambda: find(app, "ROLE_ALERT"), "alert")
         texts = {node.name for node in descendants(alert) if node.getRole() == pyatspi.ROLE_LABEL}
-        assert {"Please use a shorter list",
-                "Up to 250 tasks and 4,000 characters per batch."} <= texts, texts
+        assert {facts.alerts.limits.message, facts.alerts.limits.informative} <= texts, texts
         press(find(alert, "ROLE_PUSH_BUTTON"))
         wait_for(lambda: None if find(app, "ROLE_ALERT") else True, "end of the alert")
         assert process.poll() is None, "the program ended"
         wait_for(lambda: focused(editor) or None, "focus back in the editor")
-        assert text_of(editor) == "x\n" * 251, "the text changed"
+        assert text_of(editor) == too_many, "the text changed"
 
         # Pressing the button through its action hands the list over, and the program ends.
         editor.queryEditableText().setTextContents("Buy milk\nCall Anna")
         press(add)
         assert process.wait(10) == 0
-        with open(os.path.join(folder, "urls")) as urls:
-            assert urls.read().splitlines() == [
-                "things:///add?titles=Buy%20milk%0ACall%20Anna&reveal=true"]
+        assert private.wait_for_urls(1) == [url("Buy%20milk%0ACall%20Anna")], private.urls()
     except BaseException:
         if process and process.poll() is not None:
             print(process.stderr.read().decode(errors="replace"), file=sys.stderr)
@@ -178,15 +150,18 @@ def check(program):
             process.kill()
             process.wait(10)
         desktop.stop()  # the display server last: the program must not outlive it
-        shutil.rmtree(folder, ignore_errors=True)
+        private.remove()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("program")
+    add_facts_argument(parser)
     parser.add_argument("--in-session", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
+    if not args.facts:
+        parser.error("the program's facts tool is needed: --facts or BRINDLEPAD_FACTS")
     if not args.in_session:
         # A session bus of our own, which ends with this script's second half; the accessibility
         # bus it starts on demand ends with it. Its runtime folder is private as well.
@@ -195,12 +170,13 @@ def main():
         env["XDG_RUNTIME_DIR"] = runtime
         try:
             return subprocess.run(["dbus-run-session", "--", "/usr/bin/python3",
-                                   os.path.abspath(__file__), "--in-session", program],
+                                   os.path.abspath(__file__), "--in-session", program,
+                                   "--facts", os.path.abspath(args.facts)],
                                   env=env, timeout=240).returncode
         finally:
             shutil.rmtree(runtime, ignore_errors=True)
     try:
-        check(program)
+        check(program, Facts(args.facts))
     except Exception as error:
         traceback.print_exc()
         print(f"FAILED {error or type(error).__name__}")

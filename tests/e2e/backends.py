@@ -1,7 +1,18 @@
-"""The desktops the program is tested on: each starts its own display server (and window manager
-or compositor), says how the program is started on it, finds the program's windows, sends keys,
-sets the clipboard and takes screenshots. A desktop with a window manager is a subclass that
-starts one; one that runs the program on another platform overrides its environment."""
+"""The desktops the program is tested on. Each starts its own Xvfb (and window manager or
+compositor on it), says what it offers as a set of capabilities, how the program is started on
+it, how its windows are found and measured, and how keys, clicks and the clipboard reach it.
+
+Adding a desktop is one class: a subclass with a `name` is registered in DESKTOPS by that alone.
+The cases (desktop_test.py) pick desktops by their capabilities:
+  x11               the program is an X client: its windows' X properties can be read
+  wayland           the program is a Wayland client
+  window manager    something manages the windows and says which one has the keyboard
+  frames            an X window manager puts the program's windows into frames
+  clipboard tool    xclip reaches the program's clipboard
+  close request     a test can ask the window to close, as the desktop's close control does
+  client placement  where the program puts its window is where the window shows
+  client resize     a client's request to resize the window reaches it
+  motif hints       the window manager leaves out the controls _MOTIF_WM_HINTS leaves out"""
 
 import os
 import re
@@ -15,24 +26,38 @@ from xclient import Display
 
 POLL_INTERVAL = 0.02
 
+DESKTOPS = {}  # name: class, in the order they are defined
 
-class XDesktop:
-    """An Xvfb of our own on a free display, which it picks and tells us; the program runs on it
-    through Qt's xcb plugin. A subclass starts a window manager in start_window_manager(), or
-    runs the program on another platform through program_environment() and find_windows()."""
 
-    name = None  # what --desktop picks it by
+def wait_until(condition, what, timeout=5):
+    """Returns once condition() is true, or fails saying what did not happen."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        assert time.monotonic() < deadline, what
+        time.sleep(POLL_INTERVAL)
+
+
+class Desktop:
+    """A private Xvfb on a free display, which it picks and tells us, and what runs on it (see
+    start_session()). Every desktop here shows on an Xvfb, so screenshots, pixels and xdotool's
+    input work the same on all of them; what differs is in the subclasses."""
+
+    name = None  # what --desktop picks it by; a class with one is a desktop
+    capabilities = frozenset()
     screen = "1280x800x24"
-    frames = False  # a window manager puts the client windows into frames
-    honours_motif_hints = False  # it leaves out the controls _MOTIF_WM_HINTS leaves out
-    wayland = False  # the program runs on a Wayland compositor, not on X
+    xvfb_arguments = ()
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        if cls.name:
+            DESKTOPS[cls.name] = cls
 
     def __init__(self):
         self.display_name = None
         self.display = None
         self._xvfb = None
         self._helpers = []  # window managers, compositors, D-Bus sessions: ended before Xvfb
-        self._clipboard_owner = None
+        self._folders = []
 
     # Servers -------------------------------------------------------------------------------
 
@@ -40,14 +65,17 @@ class XDesktop:
         try:
             self._start_xvfb()
             self.display = Display(self.display_name)
-            self.start_window_manager()
+            self.start_session()
         except BaseException:
             self.stop()
             raise
         return self
 
+    def start_session(self):
+        """Starts what manages the windows, through spawn(); nothing here."""
+
     def stop(self):
-        self.forget_clipboard()
+        self.tidy()
         for process in reversed(self._helpers):
             self._end_group(process)
         self._helpers.clear()
@@ -57,12 +85,27 @@ class XDesktop:
         if self._xvfb:
             self._end(self._xvfb)  # last: a client outlives its display only to crash
             self._xvfb = None
+        for folder in self._folders:
+            shutil.rmtree(folder, ignore_errors=True)
+        self._folders.clear()
+
+    def tidy(self):
+        """Ends what a case left running on the desktop (a clipboard owner, say)."""
+
+    def private_folder(self):
+        """A folder of mode 0700 that lives as long as the desktop runs: a home or runtime folder
+        for what the desktop starts."""
+        folder = tempfile.mkdtemp(prefix=f"brindlepad-{self.name}-")
+        os.chmod(folder, 0o700)
+        self._folders.append(folder)
+        return folder
 
     def _start_xvfb(self):
         read, write = os.pipe()
         self._xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset", *self.xvfb_arguments], pass_fds=[write], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
         deadline = time.monotonic() + 20
@@ -76,9 +119,6 @@ class XDesktop:
             raise RuntimeError("Xvfb did not start")
         self.display_name = ":" + number.decode().strip()
 
-    def start_window_manager(self):
-        """Starts what manages the windows, through spawn(); there is none here."""
-
     def spawn(self, command, env=None, log=None):
         """Starts a helper process (a window manager, say) in a process group of its own, which
         stop() ends as a whole, before Xvfb: a D-Bus session and what runs inside it, say."""
@@ -89,13 +129,8 @@ class XDesktop:
         self._helpers.append(process)
         return process
 
-    def wait_for_window_manager(self, timeout=20):
-        """Returns once a window manager says it runs, through _NET_SUPPORTING_WM_CHECK."""
-        deadline = time.monotonic() + timeout
-        while not self.display.property(self.display.root, "_NET_SUPPORTING_WM_CHECK"):
-            if time.monotonic() > deadline or any(p.poll() is not None for p in self._helpers):
-                raise RuntimeError("the window manager did not start")
-            time.sleep(POLL_INTERVAL)
+    def helpers_running(self):
+        return all(process.poll() is None for process in self._helpers)
 
     @staticmethod
     def _end_group(process):
@@ -132,127 +167,93 @@ class XDesktop:
                 process.kill()
                 process.wait(10)
 
-    # Environments --------------------------------------------------------------------------
-
-    def program_environment(self):
-        """What the program's environment gets on top of the session's own variables."""
-        return {"DISPLAY": self.display_name, "QT_QPA_PLATFORM": "xcb"}
-
     def tool_environment(self):
         """The environment of the tools that drive the display: xdotool, xclip, helpers."""
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
         env["DISPLAY"] = self.display_name
         return env
 
-    # The program's windows -----------------------------------------------------------------
+    # What each desktop says for itself -----------------------------------------------------
 
-    def client_windows(self):
-        """The top-level windows of every client, whether or not a window manager frames them:
-        those in _NET_CLIENT_LIST, and for each child of the root the nearest window at or below
-        it that has WM_STATE, or the child itself where none has (no window manager)."""
-        found = list(self.display.property(self.display.root, "_NET_CLIENT_LIST") or [])
-        for child in self.display.children(self.display.root):
-            client = self._client_below(child)
-            if client not in found:
-                found.append(client)
-        return found
-
-    def _client_below(self, top):
-        level = [top]
-        while level:
-            for window in level:
-                if self.display.property(window, "WM_STATE") is not None:
-                    return window
-            level = [child for window in level for child in self.display.children(window)]
-        return top
-
-    def find_windows(self, pid):
-        """The program's windows that are showing now: the client windows whose _NET_WM_PID is
-        the program's."""
-        return [window for window in self.client_windows()
-                if self.display.property(window, "_NET_WM_PID") == [pid]
-                and self.display.is_viewable(window)]
+    def program_environment(self):
+        """What the program's environment gets on top of its private desktop's (None unsets)."""
+        raise NotImplementedError
 
     def program_started(self, pid, log):
         """Tells the desktop the program's process id and the file its standard error goes to."""
 
-    def watch(self, pid):
-        """Something to wait with for windows of the program that show from now on."""
-        return WindowWatch(self, pid)
+    def find_windows(self, pid):
+        """The program's windows that show now, as values the other methods take."""
+        raise NotImplementedError
 
     def title(self, window):
-        return self.display.name(window)
+        raise NotImplementedError
+
+    app_id_fact = "app_id"  # which of the program's facts app_id() gives
+
+    def app_id(self, window):
+        """The name the desktop knows the program's window by."""
+        raise NotImplementedError
+
+    def content_width(self, window):
+        """The width of the window's inside, as the program tells the desktop."""
+        raise NotImplementedError
 
     def geometry(self, window):
         """The window's inside as (x, y, width, height) on the screen."""
-        return self.display.geometry(window)
+        raise NotImplementedError
 
-    def request_close(self, window):
-        """Asks the window to close, as the window manager's close control does."""
-        self.display.request_close(window)
+    def smallest_frame(self, window):
+        """The smallest size the window with its frame can have, measured as this desktop can,
+        and how many pixels (below, above) the program's minimum that measure may fall."""
+        raise NotImplementedError
 
-    def frame(self, window):
-        """The window with its frame, (x, y, width, height) on the screen: its inside grown by
-        _NET_FRAME_EXTENTS (left, right, top, bottom), which only a window manager sets."""
-        x, y, width, height = self.geometry(window)
-        left, right, top, bottom = self.display.property(window, "_NET_FRAME_EXTENTS") or [0] * 4
-        return x - left, y - top, width + left + right, height + top + bottom
+    def wait_for_focus(self, window, what):
+        """Returns once the desktop says the window has the keyboard."""
+        raise NotImplementedError
 
-    def available_area(self):
-        """The part of the screen windows are placed in: the work area, where the window manager
-        says which, else the whole screen."""
-        area = self.display.property(self.display.root, "_NET_WORKAREA")
-        if area:
-            return tuple(area[:4])
-        return self.display.geometry(self.display.root)
+    def wait_for_keyboard(self, window, what):
+        """Returns once keys sent go to the window."""
+        self.wait_for_focus(window, what)
 
-    def stacking(self):
-        """The client windows from the bottom up."""
-        stacked = self.display.property(self.display.root, "_NET_CLIENT_LIST_STACKING")
-        if stacked:
-            return list(stacked)
-        return [self._client_below(child) for child in self.display.children(self.display.root)
-                if self.display.is_viewable(child)]
+    def keep_keyboard_on(self, window):
+        """Makes sure keys go to the window once an alert over it has gone."""
 
-    def active_window(self):
-        """The window the window manager calls active, else the one with the keyboard focus."""
-        active = self.display.property(self.display.root, "_NET_ACTIVE_WINDOW")
-        if active and active[0]:
-            return active[0]
-        return self.display.input_focus()
+    def assert_in_front(self, window, other):
+        """The window stands in front of the other client's window."""
+        raise NotImplementedError
+
+    def assert_modal(self, alert, window):
+        """The alert belongs to the window, stands over it and has the keyboard."""
+        raise NotImplementedError
 
     def hold_focus(self):
-        """Shows a window of another client and gives it the focus, as a terminal has it before
-        the program starts from it; returns it, for release_focus()."""
-        window = self.display.create_window("another client", (40, 40, 300, 200))
-        deadline = time.monotonic() + 10
-        while not self.display.is_viewable(window):
-            assert time.monotonic() < deadline, "the other window did not show"
-            time.sleep(POLL_INTERVAL)
-        while True:
-            if self.frames:
-                self.display.activate(window)
-            else:
-                self.display.set_input_focus(window)
-            time.sleep(0.1)
-            if window in (self.active_window(), self.display.input_focus()):
-                return window
-            assert time.monotonic() < deadline, "the other window did not get the focus"
+        """Shows a window of another client and gives it the keyboard, as a terminal has it
+        before the program starts from it; returns it, for release_focus()."""
+        raise NotImplementedError
 
-    def release_focus(self, window):
-        self.display.destroy_window(window)
+    def release_focus(self, other):
+        raise NotImplementedError
 
-    def resize(self, window, width, height):
-        """Asks for a new size of the window's inside, as a client or xdotool does."""
-        self.display.resize(window, width, height)
+    def screenshot(self, path, window):
+        """Writes what the screen shows around the window to a PNG file."""
+        raise NotImplementedError
 
-    # Input and the clipboard ---------------------------------------------------------------
+    # Input and the screen, the same on every Xvfb ------------------------------------------
 
     def key(self, *keys, delay=15):
         self._xdotool("key", "--delay", str(delay), *keys)
 
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
+
+    def enter(self, text):
+        """Puts plain lines into the focused editor, by typing them."""
+        for i, line in enumerate(text.split("\n")):
+            if i:
+                self.key("Return")
+            if line:
+                self.type(line)
 
     def click(self, window, x, y):
         """Clicks at (x, y) from the top-left corner of the window's inside."""
@@ -268,56 +269,14 @@ class XDesktop:
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.tool_environment(), check=True, timeout=30)
 
-    def set_clipboard(self, text):
-        """Puts the text on the clipboard and returns once it is there to paste."""
-        self.forget_clipboard()
-        self._clipboard_owner = subprocess.Popen(
-            ["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.tool_environment(),
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._clipboard_owner.stdin.write(text.encode())
-        self._clipboard_owner.stdin.close()
-        deadline = time.monotonic() + 120
-        while self.clipboard() != text:
-            assert time.monotonic() < deadline, "xclip did not take the clipboard"
-            time.sleep(POLL_INTERVAL)
-
-    def forget_clipboard(self):
-        """Ends whatever set_clipboard() left holding the clipboard."""
-        if self._clipboard_owner:
-            if self._clipboard_owner.poll() is None:
-                self._clipboard_owner.kill()
-            self._clipboard_owner.wait(10)
-            self._clipboard_owner = None
-
-    def clipboard(self):
-        """The clipboard's text, or None if nobody offers one."""
-        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"],
-                                env=self.tool_environment(), capture_output=True, timeout=30)
-        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
-
-    def clipboard_owner(self):
-        """A value that changes whenever a client takes the clipboard; falsy if nobody has it."""
-        return self.display.clipboard_owner()
-
-    # Screenshots ---------------------------------------------------------------------------
-
-    def screenshot(self, path, window):
-        """Writes what the screen shows where the window and its frame are to a PNG file,
-        whatever stands in front of it (an alert, say) included."""
-        self.display.screenshot(path, self.frame(window))
-
     def pixels(self, rect):
         """What the screen shows in the rectangle, as rows of (red, green, blue)."""
-        x, y, width, height = rect
-        data = self.display.pixels(rect)
-        return [[(data[i + 2], data[i + 1], data[i]) for i in range(row * width * 4,
-                                                                      (row + 1) * width * 4, 4)]
-                for row in range(height)]
+        return self.display.pixels(rect)
 
 
 class WindowWatch:
     """The program's windows as they show, each reported once: a window that hides and shows
-    again is new again. It polls the window tree, which works the same with or without frames."""
+    again is new again. It polls what the desktop finds, which works the same everywhere."""
 
     def __init__(self, desktop, pid):
         self._desktop = desktop
@@ -351,57 +310,316 @@ class WindowWatch:
             time.sleep(POLL_INTERVAL)
 
 
+# X11: the program runs on Qt's xcb platform ----------------------------------------------------
+
+class XDesktop(Desktop):
+    """The program as an X client of the Xvfb, alone on it: its windows are the root's children,
+    nothing frames them, and the keyboard focus follows the pointer."""
+
+    capabilities = frozenset({"x11", "clipboard tool", "close request", "client placement",
+                              "client resize"})
+
+    def __init__(self):
+        super().__init__()
+        self._clipboard_owner = None
+
+    def program_environment(self):
+        return {"DISPLAY": self.display_name, "QT_QPA_PLATFORM": "xcb"}
+
+    def client_windows(self):
+        """The top-level windows of every client, whether or not a window manager frames them:
+        those in _NET_CLIENT_LIST, and for each child of the root the nearest window at or below
+        it that has WM_STATE, or the child itself where none has (no window manager)."""
+        found = list(self.display.property(self.display.root, "_NET_CLIENT_LIST") or [])
+        for child in self.display.children(self.display.root):
+            client = self._client_below(child)
+            if client not in found:
+                found.append(client)
+        return found
+
+    def _client_below(self, top):
+        level = [top]
+        while level:
+            for window in level:
+                if self.display.property(window, "WM_STATE") is not None:
+                    return window
+            level = [child for window in level for child in self.display.children(window)]
+        return top
+
+    def find_windows(self, pid):
+        """The client windows whose _NET_WM_PID is the program's."""
+        return [window for window in self.client_windows()
+                if self.display.property(window, "_NET_WM_PID") == [pid]
+                and self.display.is_viewable(window)]
+
+    def title(self, window):
+        return self.display.name(window)
+
+    app_id_fact = "application_name"
+
+    def app_id(self, window):
+        """The class in WM_CLASS, by which X desktops match a window to its desktop entry: Qt
+        puts the application's name there."""
+        value = self.display.property(window, "WM_CLASS") or b""
+        parts = value.split(b"\0")
+        return parts[1].decode() if len(parts) > 1 else None
+
+    def content_width(self, window):
+        return self.geometry(window)[2]
+
+    def geometry(self, window):
+        return self.display.geometry(window)
+
+    def frame(self, window):
+        """The window with its frame, (x, y, width, height) on the screen: its inside grown by
+        _NET_FRAME_EXTENTS (left, right, top, bottom), which only a window manager sets."""
+        x, y, width, height = self.geometry(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return x - left, y - top, width + left + right, height + top + bottom
+
+    def frame_extents(self, window):
+        return tuple(self.display.property(window, "_NET_FRAME_EXTENTS") or [0] * 4)
+
+    def smallest_frame(self, window):
+        """Nothing but the program stands for its minimum: its WM_NORMAL_HINTS, exactly."""
+        hints = self.display.property(window, "WM_NORMAL_HINTS")
+        assert hints and hints[0] & 16, "no minimum size hint"  # PMinSize
+        return tuple(hints[5:7]), (0, 0)
+
+    def available_area(self):
+        """The part of the screen windows are placed in: the work area, where the window manager
+        says which, else the whole screen."""
+        area = self.display.property(self.display.root, "_NET_WORKAREA")
+        if area:
+            return tuple(area[:4])
+        return self.display.geometry(self.display.root)
+
+    def stacking(self):
+        """The client windows from the bottom up."""
+        stacked = self.display.property(self.display.root, "_NET_CLIENT_LIST_STACKING")
+        if stacked:
+            return list(stacked)
+        return [self._client_below(child) for child in self.display.children(self.display.root)
+                if self.display.is_viewable(child)]
+
+    def active_window(self):
+        """The window the window manager calls active, else the one with the keyboard focus."""
+        active = self.display.property(self.display.root, "_NET_ACTIVE_WINDOW")
+        if active and active[0]:
+            return active[0]
+        return self.display.input_focus()
+
+    def wait_for_focus(self, window, what):
+        wait_until(lambda: self.active_window() == window,
+                   f"the {what} does not have the focus, {self.active_window():#x} has")
+
+    def wait_for_keyboard(self, window, what):
+        """Without a window manager the focus follows the pointer (keep_keyboard_on)."""
+
+    def keep_keyboard_on(self, window):
+        """Puts the pointer on the editor, clear of where an alert shows: once an alert goes, the
+        keys go to the window under the pointer."""
+        _, _, width, height = self.geometry(window)
+        self.hover(window, 40, height - 80)
+
+    def assert_in_front(self, window, other):
+        stacking = self.stacking()
+        assert stacking.index(window) > stacking.index(other), "behind the other window"
+
+    def assert_modal(self, alert, window):
+        display = self.display
+        assert display.property(alert, "WM_TRANSIENT_FOR") == [window], "not transient"
+        state = display.property(alert, "_NET_WM_STATE") or []
+        assert display.atom("_NET_WM_STATE_MODAL") in state, "not modal"
+        self.wait_for_keyboard(alert, "alert")
+        stacking = self.stacking()
+        assert stacking.index(alert) > stacking.index(window), "behind the window"
+        ax, ay, aw, ah = self.geometry(alert)
+        wx, wy, ww, wh = self.geometry(window)
+        centre = (ax + aw / 2, ay + ah / 2)
+        print(f"  alert {aw} x {ah}, centre {centre[0] - wx - ww / 2:+g}, "
+              f"{centre[1] - wy - wh / 2:+g} from the window's")
+        assert wx <= centre[0] <= wx + ww and wy <= centre[1] <= wy + wh, "not over the window"
+
+    def hold_focus(self):
+        window = self.display.create_window("another client", (40, 40, 300, 200))
+        wait_until(lambda: self.display.is_viewable(window), "the other window did not show",
+                   10)
+        deadline = time.monotonic() + 10
+        while True:
+            self.give_focus(window)
+            time.sleep(0.1)
+            if window in (self.active_window(), self.display.input_focus()):
+                return window
+            assert time.monotonic() < deadline, "the other window did not get the focus"
+
+    def give_focus(self, window):
+        self.display.set_input_focus(window)
+
+    def release_focus(self, other):
+        self.display.destroy_window(other)
+
+    def request_close(self, window):
+        """Asks the window to close, as the window manager's close control does."""
+        self.display.request_close(window)
+
+    def resize(self, window, width, height):
+        """Asks for a new size of the window's inside, as a client or xdotool does."""
+        self.display.resize(window, width, height)
+
+    def screenshot(self, path, window):
+        """The window and its frame, whatever stands in front of it (an alert, say) included."""
+        self.display.screenshot(path, self.frame(window))
+
+    def enter(self, text):
+        """Pastes: quicker than typing, and it takes any text."""
+        self.set_clipboard(text)
+        self.key("ctrl+v")
+
+    def set_clipboard(self, text):
+        """Puts the text on the clipboard and returns once it is there to paste."""
+        self.tidy()
+        self._clipboard_owner = subprocess.Popen(
+            ["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.tool_environment(),
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._clipboard_owner.stdin.write(text.encode())
+        self._clipboard_owner.stdin.close()
+        wait_until(lambda: self.clipboard() == text, "xclip did not take the clipboard", 120)
+
+    def tidy(self):
+        """Ends whatever set_clipboard() left holding the clipboard."""
+        if self._clipboard_owner:
+            if self._clipboard_owner.poll() is None:
+                self._clipboard_owner.kill()
+            self._clipboard_owner.wait(10)
+            self._clipboard_owner = None
+
+    def clipboard(self):
+        """The clipboard's text, or None if nobody offers one."""
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                                env=self.tool_environment(), capture_output=True, timeout=30)
+        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    def clipboard_owner(self):
+        """A value that changes whenever a client takes the clipboard; falsy if nobody has it."""
+        return self.display.clipboard_owner()
+
+
 class BareXvfb(XDesktop):
-    """Xvfb alone: the program's windows are the root's children, and nothing frames them."""
+    """Xvfb alone."""
 
     name = "bare-xvfb"
 
 
-class Openbox(XDesktop):
-    """Xvfb with openbox, a reparenting window manager: the program's windows sit in frames.
-    It ignores _MOTIF_WM_HINTS' functions and offers minimize whatever a window asks."""
+class XWindowManager(XDesktop):
+    """Xvfb with a window manager, which frames the program's windows and gives them the
+    keyboard, started from `command` ({display} is the display's name) with a home of its own;
+    one with `session_bus` runs inside a D-Bus session of its own, and the session, the window
+    manager and what they start form one process group."""
+
+    capabilities = XDesktop.capabilities | {"window manager", "frames"}
+    command = ()
+    session_bus = False
+
+    def start_session(self):
+        home = self.private_folder()
+        env = self.tool_environment()
+        env.update(XDG_RUNTIME_DIR=home, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        command = [part.format(display=self.display_name) for part in self.command]
+        if self.session_bus:
+            command = ["dbus-run-session", "--"] + command
+        log = os.path.join(home, "window-manager.log")
+        self.spawn(command, env=env, log=log)
+        try:
+            # Once it says it runs, through _NET_SUPPORTING_WM_CHECK.
+            wait_until(lambda: self.display.property(self.display.root,
+                                                     "_NET_SUPPORTING_WM_CHECK")
+                       or not self.helpers_running(), "the window manager did not start", 60)
+            assert self.helpers_running(), "the window manager ended"
+        except AssertionError as error:
+            with open(log, errors="replace") as output:
+                raise RuntimeError(f"{error}: {output.read()[-2000:]}") from None
+
+    def smallest_frame(self, window):
+        """The frame's size after asking for a smaller one than the minimum: the window manager
+        holds to the program's minimum, give or take a pixel of its own rounding."""
+        wait_still(self, window)
+        self.resize(window, 300, 200)
+        time.sleep(0.3)
+        wait_still(self, window)
+        hints = self.display.property(window, "WM_NORMAL_HINTS")
+        frame = self.frame(window)
+        print(f"  frame after asking for 300 x 200: {frame[2]} x {frame[3]}; "
+              f"WM_NORMAL_HINTS min {hints[5:7] if hints else None}")
+        return frame[2:], (1, 1)
+
+    def wait_for_keyboard(self, window, what):
+        self.wait_for_focus(window, what)
+
+    def keep_keyboard_on(self, window):
+        """The window manager gives the window the keyboard back once an alert goes."""
+
+    def give_focus(self, window):
+        self.display.activate(window)
+
+
+class Openbox(XWindowManager):
+    """openbox, a reparenting window manager. It ignores _MOTIF_WM_HINTS' functions and offers
+    minimize whatever a window asks."""
 
     name = "openbox"
-    frames = True
-
-    def start_window_manager(self):
-        # The system's configuration, not the user's.
-        self.spawn(["openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml"])
-        self.wait_for_window_manager()
+    # The system's configuration, not the user's.
+    command = ("openbox", "--sm-disable", "--config-file", "/etc/xdg/openbox/rc.xml")
 
 
-class Mutter(XDesktop):
-    """Xvfb with GNOME's window manager in X11 mode, a compositing one, inside a D-Bus session
-    of its own; the session, mutter and what they start form one process group."""
+class Mutter(XWindowManager):
+    """GNOME's window manager in X11 mode, a compositing one."""
 
     name = "mutter"
-    frames = True
-    honours_motif_hints = True
-
-    def start_window_manager(self):
-        self._runtime = tempfile.mkdtemp(prefix="brindlepad-mutter-")
-        env = self.tool_environment()
-        env.update(XDG_RUNTIME_DIR=self._runtime, HOME=self._runtime,
-                   XDG_CONFIG_HOME=os.path.join(self._runtime, "config"))
-        self.spawn(["dbus-run-session", "--", "mutter", "--x11", "--replace",
-                    "--display=" + self.display_name], env=env)
-        self.wait_for_window_manager(timeout=60)
-
-    def stop(self):
-        super().stop()
-        if getattr(self, "_runtime", None):
-            shutil.rmtree(self._runtime, ignore_errors=True)
+    capabilities = XWindowManager.capabilities | {"motif hints"}
+    command = ("mutter", "--x11", "--replace", "--display={display}")
+    session_bus = True
 
 
-class Weston(XDesktop):
+class KWin(XWindowManager):
+    """KDE's window manager, with its Breeze decoration. It draws title bars at the screen's
+    resolution, hence a fixed one, and shortens a caption that does not fit in its title bar
+    (not the window's own title). Like openbox it offers minimize whatever _MOTIF_WM_HINTS ask.
+    It does not list _NET_REQUEST_FRAME_EXTENTS: the frame is known only once it manages the
+    window."""
+
+    name = "kwin"
+    command = ("kwin_x11", "--replace")
+    session_bus = True
+    xvfb_arguments = ("-dpi", "96")
+
+
+def wait_still(desktop, window, timeout=5):
+    """The window's geometry once it has stopped changing: a window manager may move a new
+    window."""
+    last, since = None, time.monotonic()
+    deadline = since + timeout
+    while time.monotonic() < deadline:
+        now = desktop.geometry(window)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since > 0.3:
+            break
+        time.sleep(POLL_INTERVAL)
+    return last
+
+
+# Wayland: the program runs on Qt's Wayland platform -------------------------------------------
+
+class Weston(Desktop):
     """weston with its X11 backend: its output is a window on our Xvfb, and input sent to that
     window with xdotool reaches its Wayland clients through weston's seat. The program runs as
     a Wayland client; it tells its windows through WAYLAND_DEBUG's record of its requests, as
-    X cannot see them. A Wayland client does not place its windows, and the compositor decides
-    what the clipboard holds: the cases here read the text back through the handed-over URL."""
+    X cannot see them. A Wayland client does not place its windows, only the compositor resizes
+    them, and the compositor decides what the clipboard holds."""
 
     name = "weston"
-    wayland = True
+    capabilities = frozenset({"wayland", "window manager"})
     # Smaller than the screen: weston learns where the pointer is only when it enters weston's
     # window, and follows it by relative motion after that.
     output = (1200, 760)
@@ -414,26 +632,25 @@ class Weston(XDesktop):
     # Qt's own decorations around the window's inside: left, right, top (title bar), bottom.
     decorations = (3, 3, 30, 3)
 
-    def start_window_manager(self):
-        self._runtime = tempfile.mkdtemp(prefix="brindlepad-weston-")
-        os.chmod(self._runtime, 0o700)
+    def start_session(self):
+        self._runtime = self.private_folder()
         self.socket = os.path.join(self._runtime, "wayland-brindlepad")
         env = self.tool_environment()
         env.update(XDG_RUNTIME_DIR=self._runtime, HOME=self._runtime)
         config = os.path.join(self._runtime, "weston.ini")
         with open(config, "w") as out:
             out.write(self.CONFIG)
+        log = os.path.join(self._runtime, "weston.log")
         self.spawn(["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
-                    "--socket="
-                    + os.path.basename(self.socket), "--width=%d" % self.output[0],
-                    "--height=%d" % self.output[1]], env=env,
-                   log=os.path.join(self._runtime, "weston.log"))
+                    "--socket=" + os.path.basename(self.socket),
+                    "--width=%d" % self.output[0], "--height=%d" % self.output[1]],
+                   env=env, log=log)
         deadline = time.monotonic() + 30
         self.output_window = None
         while self.output_window is None or not os.path.exists(self.socket):
-            if time.monotonic() > deadline or self._helpers[-1].poll() is not None:
-                with open(os.path.join(self._runtime, "weston.log"), errors="replace") as log:
-                    raise RuntimeError("weston did not start: " + log.read()[-2000:])
+            if time.monotonic() > deadline or not self.helpers_running():
+                with open(log, errors="replace") as output:
+                    raise RuntimeError("weston did not start: " + output.read()[-2000:])
             for child in self.display.children(self.display.root):
                 name = self.display.property(child, "_NET_WM_NAME") or b""
                 if self.display.is_viewable(child) and name.startswith(b"Weston Compositor"):
@@ -441,17 +658,10 @@ class Weston(XDesktop):
             time.sleep(POLL_INTERVAL)
         self._logs = {}
         middle = (self.output[0] // 2, self.output[1] // 2, 1, 1)
-        while int.from_bytes(self.display.pixels(middle), "little") & 0xFFFFFF \
-                != self.BACKGROUND:  # its shell has drawn the background
-            assert time.monotonic() < deadline, "weston's shell drew no background"
-            time.sleep(POLL_INTERVAL)
+        wait_until(lambda: self.display.pixel_values(middle)[0] == self.BACKGROUND,
+                   "weston's shell drew no background", max(deadline - time.monotonic(), 1))
         self._xdotool("mousemove", "--sync", str(self.output[0] - 1), str(self.output[1] - 1))
         self._xdotool("windowfocus", "--sync", str(self.output_window))
-
-    def stop(self):
-        super().stop()
-        if getattr(self, "_runtime", None):
-            shutil.rmtree(self._runtime, ignore_errors=True)
 
     def program_environment(self):
         return {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.socket,
@@ -543,9 +753,18 @@ class Weston(XDesktop):
         made = self.toplevel(window)
         return made["title"] if made else None
 
+    def app_id(self, window):
+        """xdg_toplevel's app id: the name of the program's desktop entry."""
+        return self.toplevel(window)["app_id"]
+
+    def content_width(self, window):
+        """The window's geometry as the program declares it holds Qt's decorations."""
+        left, right, _, _ = self.decorations
+        return self.toplevel(window)["window_geometry"][2] - left - right
+
     def geometry(self, window):
         """The window's inside on the screen. weston puts a new window where it likes: the window
-        is what differs from the background below weston's panel, less Qt's decorations."""
+        is what differs from the background, less Qt's decorations."""
         deadline = time.monotonic() + 5
         while True:
             found = self._drawn_window()
@@ -560,10 +779,10 @@ class Weston(XDesktop):
     def _drawn_window(self):
         """The rectangle (left, top, right, bottom) that windows cover on weston's output."""
         width, height = self.output
-        data = memoryview(self.display.pixels((0, 0, width, height))).cast("I")
+        data = self.display.pixel_values((0, 0, width, height))
         runs = []  # per row: the longest stretch that is not the background
         for y in range(height):
-            row = [value & 0xFFFFFF != self.BACKGROUND for value in data[y * width:(y + 1) * width]]
+            row = [value != self.BACKGROUND for value in data[y * width:(y + 1) * width]]
             best, start = (0, 0), None
             for x, differs in enumerate(row + [False]):
                 if differs and start is None:
@@ -580,8 +799,24 @@ class Weston(XDesktop):
         right = sorted(run[2] for run in runs)[len(runs) // 2]
         return left, top, right, bottom
 
-    def frame(self, window):
-        return None
+    def smallest_frame(self, window):
+        """The xdg_toplevel's minimum size, which holds Qt's decorations, and which it rounds up
+        by a pixel at most."""
+        time.sleep(0.5)  # the program sets it again once Qt knows its decorations
+        minimum = self.toplevel(window)["min_size"]
+        print(f"  xdg_toplevel min size {minimum}")
+        assert minimum, "no minimum size"
+        return minimum, (0, 1)
+
+    def wait_for_focus(self, window, what):
+        wait_until(lambda: self.active_window() == window, f"the {what} does not have the focus")
+
+    def assert_in_front(self, window, other):
+        """weston stacks the window that has the keyboard on top; the focus is all to see."""
+
+    def assert_modal(self, alert, window):
+        assert self.toplevel(alert)["parent"] == self.toplevel(window)["id"], "no parent"
+        self.wait_for_keyboard(alert, "alert")
 
     def screenshot(self, path, window):
         """All of weston's output: it puts an alert where it likes, not over the window."""
@@ -596,9 +831,6 @@ class Weston(XDesktop):
         time.sleep(0.5)  # a click sooner than this after entering is lost
         self._xdotool("click", "1")
 
-    def request_close(self, window):
-        raise NotImplementedError("weston has no close request of its own to send")
-
     def hold_focus(self):
         """Starts another Wayland client, weston's flower demo, and returns once it has the
         keyboard (its own record of the protocol tells)."""
@@ -609,23 +841,19 @@ class Weston(XDesktop):
         with open(log, "w") as output:
             other = subprocess.Popen(["weston-flower"], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=output)
-        deadline = time.monotonic() + 10
-        while True:
+
+        def has_keyboard():
             with open(log, errors="replace") as output:
-                if self._KEYBOARD.search(output.read()):
-                    return other
-            if time.monotonic() > deadline or other.poll() is not None:
-                self.release_focus(other)
-                raise AssertionError("the other client did not get the keyboard")
-            time.sleep(POLL_INTERVAL)
+                return self._KEYBOARD.search(output.read()) or other.poll() is not None
+        try:
+            wait_until(has_keyboard, "the other client did not get the keyboard", 10)
+            assert other.poll() is None, "the other client ended"
+        except AssertionError:
+            self.release_focus(other)
+            raise
+        return other
 
     def release_focus(self, other):
         if other.poll() is None:
             other.kill()
         other.wait(10)
-
-    def set_clipboard(self, text):
-        raise NotImplementedError("the clipboard of a Wayland compositor")
-
-
-DESKTOPS = {desktop.name: desktop for desktop in (BareXvfb, Openbox, Mutter, Weston)}
