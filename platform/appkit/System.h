@@ -41,15 +41,16 @@ double pointScale();
 
 // Places the window in the middle of its screen where the system does that itself (or leaves
 // placement to its compositor, as Wayland does), and answers whether it did. When it answers
-// false, the window centres its frame from frameBeforeShowing().
+// false, the window centres itself by windowFrame().
 bool centreWindow(QMainWindow &window);
 
-// The frame that the desktop will draw around the window, asked for before the window is first
-// shown so that the window can be placed by its frame without a visible jump: empty margins where
-// windows get no frame (no window manager), none where the desktop frames windows but tells the
-// frame only once it has drawn it. In the same device-independent pixels as the window's
-// geometry.
-std::optional<QMargins> frameBeforeShowing(QMainWindow &window);
+// The frame that the desktop draws, or will draw, around the window: asked for before the window
+// is first shown where the desktop answers that, so that the window can be placed by its frame
+// without a visible jump, and read off the window once it has been framed. Empty margins where
+// windows get no frame (no window manager); none while the desktop has not told it (KWin tells
+// only once it has framed the window). In the window's device-independent pixels, which Qt
+// itself may not know of yet.
+std::optional<QMargins> windowFrame(QMainWindow &window);
 
 // The application
 

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace platform {
 
@@ -142,8 +143,12 @@ void Window::setMinSize(const Size &size)
 
 void Window::applyMinimumSize()
 {
-    QSize decorations = m_window->frameGeometry().size() - m_window->geometry().size();
-    if (decorations.isNull())
+    // The margins, not the difference of the two sizes, which may be a step apart while the
+    // window is being resized.
+    const QWindow *handle = m_window->windowHandle();
+    const QMargins margins = handle ? handle->frameMargins() : QMargins();
+    QSize decorations(margins.left() + margins.right(), margins.top() + margins.bottom());
+    if (decorations.isNull() || decorations.width() < 0 || decorations.height() < 0)
         decorations = QSize(int(m_announcedDecorations.width), int(m_announcedDecorations.height));
     m_window->setMinimumSize(std::max(0, pixelsFromPoints(m_minSize.width) - decorations.width()),
         std::max(0, pixelsFromPoints(m_minSize.height) - decorations.height()));
@@ -153,15 +158,8 @@ void Window::center()
 {
     if (system::centreWindow(*m_window))
         return;
-    if (m_window->isVisible()) {
-        const QRect content = m_window->geometry();
-        const QRect outer = m_window->frameGeometry();
-        centreFrame(QMargins(content.left() - outer.left(), content.top() - outer.top(),
-            outer.right() - content.right(), outer.bottom() - content.bottom()));
-        return;
-    }
-    const std::optional<QMargins> frame = system::frameBeforeShowing(*m_window);
-    if (frame) {
+    const std::optional<QMargins> frame = system::windowFrame(*m_window);
+    if (frame && !m_window->isVisible()) {
         m_announcedDecorations
             = {double(frame->left() + frame->right()), double(frame->top() + frame->bottom())};
         applyMinimumSize();
@@ -189,10 +187,14 @@ bool Window::centreOnceFramed()
 {
     if (!m_awaitingFrame)
         return true;
-    if (m_window->frameGeometry().size() == m_window->geometry().size())
+    const std::optional<QMargins> frame = system::windowFrame(*m_window);
+    if (!frame)
         return false;
     m_awaitingFrame = false;
-    center();
+    m_announcedDecorations
+        = {double(frame->left() + frame->right()), double(frame->top() + frame->bottom())};
+    applyMinimumSize();
+    centreFrame(*frame);
     return true;
 }
 

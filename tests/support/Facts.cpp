@@ -37,8 +37,12 @@ std::string quoted(const String &text)
 std::string numbers(std::initializer_list<double> values)
 {
     std::string out = "[";
-    for (const double value : values)
-        out += (out.size() > 1 ? "," : "") + std::to_string(value);
+    for (const double value : values) {
+        // Whole numbers as JSON integers, as every length of the layout is.
+        const auto whole = static_cast<long long>(value);
+        out += (out.size() > 1 ? "," : "")
+            + (whole == value ? std::to_string(whole) : std::to_string(value));
+    }
     return out + "]";
 }
 

@@ -1,5 +1,6 @@
-// The frame an X11 window manager will draw around a window, asked for before the window is
-// mapped (_NET_REQUEST_FRAME_EXTENTS), so that the window can be centred by its frame at once.
+// The frame an X11 window manager draws around a window: asked for before the window is mapped
+// (_NET_REQUEST_FRAME_EXTENTS), so that the window can be centred by its frame at once, or read
+// off the window once the window manager has framed it.
 #include "platform/appkit/System.h"
 
 #include <QGuiApplication>
@@ -43,20 +44,35 @@ std::vector<uint32_t> cardinals(
     return values;
 }
 
+// The window's _NET_FRAME_EXTENTS in the window's own pixels, if the window manager has set it.
+std::optional<QMargins> frameExtents(
+    xcb_connection_t *connection, xcb_window_t id, xcb_atom_t extents, const QMainWindow &window)
+{
+    const std::vector<uint32_t> values = cardinals(connection, id, extents, XCB_ATOM_CARDINAL);
+    if (values.size() != 4) // left, right, top, bottom
+        return std::nullopt;
+    // The window manager counts device pixels; the window's geometry is in Qt's
+    // device-independent ones, which differ on a scaled screen.
+    const qreal ratio = window.devicePixelRatioF();
+    return QMargins(qRound(values[0] / ratio), qRound(values[2] / ratio), qRound(values[1] / ratio),
+        qRound(values[3] / ratio));
+}
+
 } // namespace
 
-std::optional<QMargins> system::frameBeforeShowing(QMainWindow &window)
+std::optional<QMargins> system::windowFrame(QMainWindow &window)
 {
     // The offscreen platform answers to the X11 interface too, with no connection.
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
         return QMargins();
+    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
     const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
     // Atoms that no client has named yet: no window manager has run on this display.
-    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
         return QMargins();
     // The window exists from here on, unmapped, with its title and decoration hints set.
     const auto id = xcb_window_t(window.winId());
@@ -66,13 +82,20 @@ std::optional<QMargins> system::frameBeforeShowing(QMainWindow &window)
         return QMargins();
     const xcb_window_t root = geometry->root;
     std::free(geometry);
+    // A running window manager names a window of its own on the root, which names itself back;
+    // what a window manager that has quit leaves behind does not.
+    const std::vector<uint32_t> manager = cardinals(connection, root, check, XCB_ATOM_WINDOW);
+    if (manager.size() != 1
+        || cardinals(connection, manager.front(), check, XCB_ATOM_WINDOW) != manager)
+        return QMargins();
+    if (const std::optional<QMargins> known = frameExtents(connection, id, extents, window))
+        return known;
     bool answers = false;
     for (uint32_t atom : cardinals(connection, root, supported, XCB_ATOM_ATOM))
-        answers = answers || atom == request;
-    // A window manager that frames windows without saying so first (KWin): the frame is known
-    // once it has framed the window. _NET_SUPPORTED also stays behind when a window manager
-    // quits, so the wait below is bounded.
-    if (!answers)
+        answers = answers || (request != XCB_ATOM_NONE && atom == request);
+    // A window manager that frames windows without saying how first (KWin): the frame is known
+    // once it has framed the window.
+    if (!answers || window.isVisible())
         return std::nullopt;
 
     xcb_client_message_event_t message{};
@@ -88,14 +111,8 @@ std::optional<QMargins> system::frameBeforeShowing(QMainWindow &window)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
     do {
-        const std::vector<uint32_t> values = cardinals(connection, id, extents, XCB_ATOM_CARDINAL);
-        if (values.size() == 4) { // left, right, top, bottom
-            // The window manager counts device pixels; the window's geometry is in Qt's
-            // device-independent ones, which differ on a scaled screen.
-            const qreal ratio = window.devicePixelRatioF();
-            return QMargins(qRound(values[0] / ratio), qRound(values[2] / ratio),
-                qRound(values[1] / ratio), qRound(values[3] / ratio));
-        }
+        if (const std::optional<QMargins> known = frameExtents(connection, id, extents, window))
+            return known;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     } while (Clock::now() < deadline);
     return std::nullopt;

@@ -40,7 +40,7 @@ double pointScale()
     return 1;
 }
 
-std::optional<QMargins> frameBeforeShowing(QMainWindow &)
+std::optional<QMargins> windowFrame(QMainWindow &)
 {
     // AppKit centres the window by its frame itself (System.mm); elsewhere there is no frame
     // before showing.
