@@ -115,8 +115,8 @@ class Setup:
         gcc = shutil.which("gcc")
         runtime = output([gcc, "-print-file-name=include"]) if gcc else ""
         if not runtime or not pathlib.Path(runtime, "objc", "objc.h").is_file():
-            sys.exit("GCC's Objective-C runtime headers are missing (on Debian: gobjc, which "
-                     "libgnustep-gui-dev brings)")
+            sys.exit("GCC's Objective-C runtime headers are missing (on Debian: libobjc-<version>-dev, "
+                     "which clang and libgnustep-gui-dev bring)")
         # After the SDK's headers, so that its AppKit/AppKit.h wraps GNUstep's.
         return ["-idirafter", headers, "-idirafter", runtime] + defines
 
