@@ -1,34 +1,155 @@
 #!/usr/bin/env python3
-"""Compiles every translation unit of the build with clang and LLVM's C++ library (libc++, the
-one Apple ships) for syntax only, so that a library feature libc++ lacks fails here, not first on
-a Mac.
+"""Compiles, for syntax only, every translation unit a Mac build compiles, for both of the Mac's
+processors (arm64-apple-macos and x86_64-apple-macos at the project's deployment target), so that
+what would break the Mac build fails here first.
 
-Usage: libcxx_syntax_test.py CLANGXX BUILD_DIR/compile_commands.json
-Each file keeps its own include paths, definitions and language standard; optimisation, warning
-and sanitizer flags are left out. Before the files, a probe checks that the headers really are
-libc++'s, so a setup that quietly falls back to another library cannot pass.
+Usage: libcxx_syntax_test.py --language c++|objective-c++ --clang CLANGXX --source SOURCE_DIR
+                             --work WORK_DIR --qt-dir QT6_DIR
+
+The project is first configured as a Mac build (tests/mac/darwin-toolchain.cmake) in WORK_DIR,
+so the file list and each file's flags are the ones CMake picks for Apple, wherever the Mac's
+files live. Each file keeps its include paths, definitions, language and standard.
+
+C++ is compiled against LLVM's C++ library, libc++, the one Apple ships, with its availability
+markup in force: a library feature newer than the deployment target (std::filesystem before
+10.15, std::to_chars for floating point, <format>...) is an error, as with Apple's SDK. The C
+library and the few Apple headers the code reaches come from tests/mac/sdk, a small stand-in for
+Apple's SDK over the host's glibc.
+
+Objective-C++ is compiled against GNUstep's AppKit and Foundation headers, with the macOS 14
+calls GNUstep lacks declared beside them (tests/mac/sdk/usr/include/AppKit/AppKit.h) with their
+availability, and -Werror=unguarded-availability-new, so that a call newer than the deployment
+target outside an @available check fails. GNUstep is not AppKit: it has no nullability or
+lightweight generics (an NSArray's firstObject is an id here, so a wrongly typed use is not
+caught), none of the API after macOS 10.x beyond what the declaration file adds, and its own
+answers to which methods are class properties. What it does catch here is syntax, misspelt or
+missing selectors (a warning that names them), C++ errors in the Objective-C++ files, and
+unguarded new calls.
+
+Before the files, probes show the setup works as meant: the headers are libc++'s with the markup
+on, std::filesystem fails at macOS 10.14, and an unguarded -[NSApplication activate] fails while a
+guarded one compiles. A setup that quietly lost any of that cannot pass.
 """
+import argparse
 import concurrent.futures
 import json
 import os
+import pathlib
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
 
+# Both processors a Mac has; the version comes from the configured build's -mmacosx-version-min.
+TARGETS = ("arm64-apple-macos", "x86_64-apple-macos")
 # Options that take their value as the next argument, and that shape what a file means.
-KEPT_WITH_VALUE = {"-I", "-isystem", "-iquote", "-idirafter", "-include", "-D", "-U", "-F"}
-KEPT_PREFIXES = ("-I", "-isystem", "-iquote", "-idirafter", "-D", "-U", "-std=", "-F")
+KEPT_WITH_VALUE = {"-I", "-isystem", "-iquote", "-idirafter", "-include", "-D", "-U", "-F", "-x"}
+KEPT_PREFIXES = ("-I", "-isystem", "-iquote", "-idirafter", "-D", "-U", "-std=", "-F",
+                 "-mmacosx-version-min=")
 
-PROBE = """#include <version>
+CXX_PROBE = """#include <version>
 #ifndef _LIBCPP_VERSION
 #error the C++ library is not libc++
 #endif
+#ifdef _LIBCPP_HAS_NO_VENDOR_AVAILABILITY_ANNOTATIONS
+#error libc++'s availability markup is off
+#endif
+#include <string>
+int main() { return int(std::string("ok").size()); }
+"""
+# Must fail: std::filesystem came with macOS 10.15.
+CXX_TOO_NEW = """#include <filesystem>
+bool root() { return std::filesystem::path("/").has_root_directory(); }
+"""
+OBJCXX_GUARDED = """#import <AppKit/AppKit.h>
+void activate()
+{
+    if (@available(macOS 14, *))
+        [NSApp activate];
+    else
+        [NSApp activateIgnoringOtherApps:YES];
+}
+"""
+# Must fail: -[NSApplication activate] came with macOS 14.
+OBJCXX_UNGUARDED = """#import <AppKit/AppKit.h>
+void activate() { [NSApp activate]; }
 """
 
 
+def output(command):
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout.strip()
+
+
+class Setup:
+    """The compiler options that put the stand-in SDK and the host's headers in place."""
+
+    def __init__(self, clangxx, source, language):
+        self.clangxx = clangxx
+        self.language = language
+        sdk = source / "tests" / "mac" / "sdk"
+        # libc++'s headers belong to the clang that compiles: <resource dir>/../../../include.
+        resource = pathlib.Path(output([clangxx, "-print-resource-dir"]))
+        libcxx = resource.parents[2] / "include" / "c++" / "v1"
+        if not (libcxx / "__config").is_file():
+            sys.exit(f"no libc++ headers at {libcxx} (on Debian: the libc++-<version>-dev and "
+                     "libc++abi-<version>-dev packages of the installed clang)")
+        multiarch = output([clangxx, "-print-multiarch"])
+        self.options = ["-fsyntax-only", "-Werror=unguarded-availability-new",
+                        "-nostdinc++", "-isystem", str(sdk / "libcxx"), "-isystem", str(libcxx),
+                        "-isysroot", str(sdk)]
+        if language == "objective-c++":
+            self.options += self.gnustep_options()
+        # The C library: glibc's, after the SDK's own headers, which adjust it (features.h...).
+        self.options += ["-idirafter", f"/usr/include/{multiarch}", "-idirafter", "/usr/include"]
+
+    @staticmethod
+    def gnustep_options():
+        config = shutil.which("gnustep-config")
+        if not config:
+            sys.exit("gnustep-config is missing (on Debian: libgnustep-gui-dev)")
+        headers = output([config, "--variable=GNUSTEP_SYSTEM_HEADERS"])
+        # GNUstep's own definitions; its compiler flags are for its runtime and not wanted.
+        defines = [f for f in shlex.split(output([config, "--objc-flags"])) if f.startswith("-D")]
+        # Debian's GNUstep is built on GCC's Objective-C runtime, whose headers live with GCC's.
+        gcc = shutil.which("gcc")
+        runtime = output([gcc, "-print-file-name=include"]) if gcc else ""
+        if not runtime or not pathlib.Path(runtime, "objc", "objc.h").is_file():
+            sys.exit("GCC's Objective-C runtime headers are missing (on Debian: libobjc-<version>-dev, "
+                     "which clang and libgnustep-gui-dev bring)")
+        # After the SDK's headers, so that its AppKit/AppKit.h wraps GNUstep's.
+        return ["-idirafter", headers, "-idirafter", runtime] + defines
+
+    def compile(self, target, arguments, directory=None):
+        command = [self.clangxx, f"--target={target}"] + self.options + arguments
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        return result.returncode, result.stderr
+
+    def compile_text(self, target, text, version):
+        suffix = ".mm" if self.language == "objective-c++" else ".cpp"
+        with tempfile.NamedTemporaryFile("w", suffix=suffix) as probe:
+            probe.write(text)
+            probe.flush()
+            return self.compile(target, [f"-mmacosx-version-min={version}", "-std=c++20",
+                                         "-x", self.language, probe.name])
+
+
+def configure_for_mac(clangxx, source, work, qt_dir):
+    """Configures the project as a Mac build and answers its compile commands."""
+    qt = pathlib.Path(qt_dir)
+    command = ["cmake", "-S", str(source), "-B", str(work), "-G", "Ninja",
+               f"-DCMAKE_TOOLCHAIN_FILE={source / 'tests' / 'mac' / 'darwin-toolchain.cmake'}",
+               f"-DCMAKE_CXX_COMPILER={clangxx}", f"-DCMAKE_OBJCXX_COMPILER={clangxx}",
+               "-DBUILD_TESTING=ON", f"-DQt6_DIR={qt}", f"-DCMAKE_PREFIX_PATH={qt.parent}"]
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("the project does not configure as a Mac build:\n" + result.stdout + result.stderr)
+    with open(work / "compile_commands.json", encoding="utf-8") as f:
+        return json.load(f)
+
+
 def kept_arguments(arguments):
-    """The include, definition and standard options of one compile command."""
+    """The include, definition, language, standard and deployment options of one command."""
     kept = []
     i = 1  # past the compiler
     while i < len(arguments):
@@ -43,41 +164,81 @@ def kept_arguments(arguments):
     return kept
 
 
-def syntax_check(clangxx, entry):
-    arguments = entry.get("arguments") or shlex.split(entry["command"])
-    command = [clangxx, "-stdlib=libc++", "-fsyntax-only", "-w"]
-    command += kept_arguments(arguments) + [entry["file"]]
-    result = subprocess.run(command, cwd=entry["directory"], capture_output=True, text=True)
-    return entry["file"], result.returncode, result.stderr
+def language_of(arguments, file):
+    if "-x" in arguments:
+        return arguments[arguments.index("-x") + 1]
+    return "objective-c++" if file.endswith(".mm") else "c++"
+
+
+def deployment_version(arguments):
+    for argument in arguments:
+        if argument.startswith("-mmacosx-version-min="):
+            return argument.split("=", 1)[1]
+    sys.exit("the Mac build's compile commands carry no -mmacosx-version-min")
+
+
+def probe(setup, target, version):
+    """Fails the run unless the setup rejects what it exists to reject."""
+    if setup.language == "c++":
+        good, bad, why = CXX_PROBE, CXX_TOO_NEW, "std::filesystem at macOS 10.14"
+        bad_version, expected = "10.14", "unavailable"
+    else:
+        good, bad, why = OBJCXX_GUARDED, OBJCXX_UNGUARDED, "an unguarded macOS 14 call"
+        bad_version, expected = version, "unguarded-availability-new"
+    status, errors = setup.compile_text(target, good, version)
+    if status != 0:
+        sys.exit(f"{target}: the setup cannot compile a plain {setup.language} file:\n{errors}")
+    status, errors = setup.compile_text(target, bad, bad_version)
+    if status == 0 or expected not in errors:
+        sys.exit(f"{target}: {why} compiles, so the availability checks are not in force:\n"
+                 + errors)
+    print(f"{target}: {why} is refused, as it should be")
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    clangxx, database = sys.argv[1], sys.argv[2]
-    with open(database, encoding="utf-8") as f:
-        entries = [e for e in json.load(f) if e["file"].endswith((".cpp", ".cc", ".cxx"))]
-    if not entries:
-        sys.exit(f"no C++ translation units in {database}")
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--language", choices=("c++", "objective-c++"), required=True)
+    parser.add_argument("--clang", required=True)
+    parser.add_argument("--source", type=pathlib.Path, required=True)
+    parser.add_argument("--work", type=pathlib.Path, required=True)
+    parser.add_argument("--qt-dir", required=True)
+    options = parser.parse_args()
+    source, work = options.source.resolve(), options.work.resolve()
+    clangxx = shutil.which(options.clang) or sys.exit(f"{options.clang} is missing")
 
-    with tempfile.NamedTemporaryFile("w", suffix=".cpp") as probe:
-        probe.write(PROBE)
-        probe.flush()
-        result = subprocess.run([clangxx, "-stdlib=libc++", "-std=c++20", "-fsyntax-only",
-                                 probe.name], capture_output=True, text=True)
-        if result.returncode != 0:
-            sys.exit("clang cannot compile against libc++ (on Debian: the libc++-<version>-dev "
-                     "and libc++abi-<version>-dev packages of the installed clang):\n"
-                     + result.stderr)
+    units = {}
+    for entry in configure_for_mac(clangxx, source, work, options.qt_dir):
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        file = entry["file"]
+        # Files the build generates (Qt's resources) exist only once built, and hold data.
+        if pathlib.Path(file).resolve().is_relative_to(work):
+            continue
+        if language_of(arguments, file) != options.language:
+            continue
+        kept = kept_arguments(arguments)
+        # The foundation and core are compiled twice, once with -U__SSE2__: both count.
+        units[(file, tuple(kept))] = entry["directory"]
+    if not units:
+        sys.exit(f"the Mac build compiles no {options.language} files")
+    version = deployment_version(next(iter(units))[1])
 
+    setup = Setup(clangxx, source, options.language)
+    for target in TARGETS:
+        probe(setup, target, version)
+
+    jobs = [(target, file, kept, directory)
+            for target in TARGETS for (file, kept), directory in units.items()]
     failures = []
-    workers = min(6, os.cpu_count() or 1)
+    workers = min(2, os.cpu_count() or 1)
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        for file, status, errors in pool.map(lambda e: syntax_check(clangxx, e), entries):
+        results = pool.map(lambda job: setup.compile(job[0], list(job[2]) + [job[1]], job[3]),
+                           jobs)
+        for (target, file, _, _), (status, errors) in zip(jobs, results):
             if status != 0:
-                failures.append(file)
-                print(f"FAIL {file}\n{errors}", end="" if errors.endswith("\n") else "\n")
-    print(f"{len(entries) - len(failures)} of {len(entries)} translation units compile with libc++")
+                failures.append(f"{target}: {file}")
+                print(f"FAIL {target}: {file}\n{errors}", end="" if errors.endswith("\n") else "\n")
+    print(f"{len(jobs) - len(failures)} of {len(jobs)} {options.language} compilations for "
+          f"{' and '.join(TARGETS)} {version} pass")
     if failures:
         print("These do not:\n  " + "\n  ".join(failures))
         return 1

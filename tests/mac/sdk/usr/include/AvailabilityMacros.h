@@ -1,0 +1,15 @@
+// The older spelling of the macOS version macros, which GoogleTest includes.
+#ifndef AVAILABILITYMACROS_H
+#define AVAILABILITYMACROS_H
+
+#include <Availability.h>
+
+#define MAC_OS_X_VERSION_10_15 101500
+#define MAC_OS_VERSION_11_0 110000
+#define MAC_OS_VERSION_12_0 120000
+#define MAC_OS_VERSION_13_0 130000
+#define MAC_OS_VERSION_14_0 140000
+#define MAC_OS_X_VERSION_MIN_REQUIRED __MAC_OS_X_VERSION_MIN_REQUIRED
+#define MAC_OS_X_VERSION_MAX_ALLOWED __MAC_OS_X_VERSION_MAX_ALLOWED
+
+#endif
