@@ -91,6 +91,22 @@ struct ThreadFailures
 ThreadFailures threadFailures;
 QtMessageHandler handlerAfterStart = nullptr;
 
+// Sets the line of the start-up's time limit, unless a thread failure has given it already.
+void waitFor(const QString &line)
+{
+    const std::lock_guard guard(threadFailures.lock);
+    if (startupWatched() && !threadFailures.any)
+        setStartupWait(line.toStdString());
+}
+
+void waitFor(const QString &what, const QString &consequence)
+{
+    waitFor(QStringLiteral("brindlepad: %1 did not answer within %2 seconds; %3\n")
+                .arg(what)
+                .arg(startupTimeLimitSeconds)
+                .arg(consequence));
+}
+
 bool holdThreadFailure(QtMsgType type, const QString &text)
 {
     if (!startupWatched())
@@ -119,17 +135,6 @@ void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, cons
         handlerAfterStart(type, context, text);
 }
 
-// What the start waits for while nothing answers, and the one line that says so.
-void waitFor(const QString &what, const QString &consequence)
-{
-    if (startupWatched() && !threadFailures.any)
-        setStartupWait(QStringLiteral("brindlepad: %1 did not answer within %2 seconds; %3\n")
-                           .arg(what)
-                           .arg(startupTimeLimitSeconds)
-                           .arg(consequence)
-                           .toStdString());
-}
-
 // Qt picks the platform inside QApplication, so which display it is connecting to is read from
 // the same settings it reads.
 void waitForDisplay()
@@ -146,7 +151,8 @@ void waitForDisplay()
         waitFor(QStringLiteral("the Wayland compositor at %1")
                     .arg(name.isEmpty() ? QStringLiteral("wayland-0") : name),
             consequence);
-    } else if (requested.isEmpty() || requested.startsWith(u"xcb")) {
+    } else if ((requested.isEmpty() || requested.startsWith(u"xcb"))
+        && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         waitFor(QStringLiteral("the display server at %1").arg(qEnvironmentVariable("DISPLAY")),
             consequence);
     }
@@ -158,7 +164,7 @@ void waitForSessionBus()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform != u"xcb" && !platform.startsWith(u"wayland")) {
-        setStartupWait();
+        waitFor(QString());
         return;
     }
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
@@ -326,8 +332,7 @@ void Application::setDelegate(ApplicationDelegate *delegate)
 int Application::run()
 {
     QTimer::singleShot(0, d->application.get(), [this] {
-        if (startupWatched() && !threadFailures.any)
-            setStartupWait();
+        waitFor(QString()); // the launch sequence, up to the window
         if (d->delegate)
             d->delegate->applicationDidFinishLaunching({this});
     });
