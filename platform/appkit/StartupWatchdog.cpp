@@ -3,6 +3,7 @@
 #include "StartupWatchdog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -46,6 +47,8 @@ void setStartupWait(std::string_view line)
     if (length < line.size())
         next.text[length - 1] = '\n';
     next.length = length;
+    // The line is complete before the handler can see it, whatever the compiler reorders.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     current = 1 - current;
 }
 
