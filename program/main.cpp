@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 #include "app/SelfTest.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/StartupWatchdog.h"
 #include "ui/LaunchSequence.h"
 
 #include <cstring>
@@ -13,6 +14,8 @@ int main(int argc, const char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--self-test") == 0)
         return runSelfTest();
 
+    // The window must appear within the time limit, or the program says what it waited for.
+    platform::watchStartup();
     platform::Application &application = platform::Application::sharedApplication();
     // Shared, so that the editor's submit action can refer to it weakly.
     const auto controller = std::make_shared<Controller>(runLaunchSequence);

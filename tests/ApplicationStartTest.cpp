@@ -1,17 +1,25 @@
-// The program as a process: which command lines start the application, and what happens where
-// no display or no platform plugin can be opened.
+// The program as a process: which command lines start the application, what happens where no
+// display or no platform plugin can be opened, and where the display or the session bus never
+// answers.
+#include "platform/appkit/StartupWatchdog.h"
 #include "support/Process.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -86,6 +94,7 @@ public:
 
     std::string program() const { return (m_folder / "brindlepad").string(); }
     std::string runtimeFolder() const { return (m_folder / "runtime").string(); }
+    std::filesystem::path platformPluginFolder() const { return m_folder / "plugins/platforms"; }
 
 private:
     std::filesystem::path m_folder;
@@ -177,4 +186,165 @@ TEST(ApplicationStart, MapsNothingOfGIOWhileWaitingForInput)
     for (const char *library : {"/libgio-2.0.so", "/libgobject-2.0.so", "/libgmodule-2.0.so",
              "/libffi.so", "/libmount.so", "/libblkid.so", "/libselinux.so"})
         EXPECT_THAT(mapped, testing::Not(testing::HasSubstr(library)));
+}
+
+// The installed xcb plugin, its own metadata intact, with the name of the library it needs
+// changed to one that no system has: Qt finds the plugin and cannot load it.
+TEST(ApplicationStart, NamesThePlatformPluginThatCannotBeLoaded)
+{
+    namespace fs = std::filesystem;
+    const ProgramWithOnlyTheOffscreenPlugin installed;
+    const fs::path installedPlugin = fs::path(QT_OFFSCREEN_PLUGIN).parent_path() / "libqxcb.so";
+    std::ifstream in(installedPlugin, std::ios::binary);
+    std::string plugin(std::istreambuf_iterator<char>(in), {});
+    const std::string needed("libQt6XcbQpa.so.6\0", 18), gone("libQt6XcbQpa.so.0\0", 18);
+    const std::size_t at = plugin.find(needed);
+    ASSERT_NE(at, std::string::npos) << installedPlugin << " no longer needs " << needed;
+    plugin.replace(at, needed.size(), gone);
+    const fs::path brokenPlugin = installed.platformPluginFolder() / "libqxcb.so";
+    std::ofstream(brokenPlugin, std::ios::binary) << plugin;
+
+    // The library fails before any display is asked for, so the display does not matter.
+    const ProcessResult result = runProcess(installed.program(), {},
+        {"QT_QPA_PLATFORM=xcb", "DISPLAY=:4711", "XDG_RUNTIME_DIR=" + installed.runtimeFolder()});
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+        "brindlepad: Qt's platform plugin \"xcb\" could not be loaded from " + brokenPlugin.string()
+            + " (libQt6XcbQpa.so.0: cannot open shared object file: No such file or directory); "
+              "it needs it to show its window (brindlepad --self-test runs without one)\n");
+}
+
+namespace {
+
+// A Unix socket that takes connections and never answers: they wait in its backlog, where the
+// client's connect() and first writes succeed and its first read blocks.
+class SilentSocket
+{
+public:
+    // `address` is a path, or starts with '\0' for Linux's abstract namespace. Answers false where
+    // that address is taken.
+    bool listen(const std::string &address)
+    {
+        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un name = {};
+        name.sun_family = AF_UNIX;
+        if (address.size() >= sizeof name.sun_path)
+            return false;
+        address.copy(name.sun_path, address.size());
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + address.size());
+        return bind(m_socket, reinterpret_cast<sockaddr *>(&name), length) == 0
+            && ::listen(m_socket, 64) == 0;
+    }
+    ~SilentSocket() { close(m_socket); }
+
+private:
+    int m_socket = -1;
+};
+
+// An Xvfb of the test's own, on a display that it picks itself and reports.
+class OwnXServer
+{
+public:
+    OwnXServer()
+    {
+        int report[2];
+        if (pipe(report) != 0)
+            return;
+        const std::string reportFd = std::to_string(report[1]);
+        const char *arguments[]
+            = {"Xvfb", "-displayfd", reportFd.c_str(), "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, report[0]);
+        const bool started = posix_spawnp(&m_server, "Xvfb", &actions, nullptr,
+                                 const_cast<char **>(arguments), environ)
+            == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(report[1]);
+        char number[16] = {};
+        if (started && read(report[0], number, sizeof number - 1) > 0)
+            m_display = ":" + std::string(number, std::strcspn(number, "\n"));
+        close(report[0]);
+    }
+    ~OwnXServer()
+    {
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+    const std::string &display() const { return m_display; } // empty if it did not start
+
+private:
+    pid_t m_server = 0;
+    std::string m_display;
+};
+
+} // namespace
+
+// Both hostile cases run at once: each waits the whole time limit for its line.
+TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
+{
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "brindlepad-silent-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string runtime = folder + "/runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+
+    // An X server is found through its abstract socket first: one at a display number that no
+    // server holds stands for a server that never answers, and leaves /tmp/.X11-unix alone.
+    SilentSocket silentX;
+    int silentDisplay = 5000 + getpid() % 1000;
+    while (fs::exists("/tmp/.X" + std::to_string(silentDisplay) + "-lock")
+        || !silentX.listen(
+            std::string(1, '\0') + "/tmp/.X11-unix/X" + std::to_string(silentDisplay)))
+        ++silentDisplay;
+    SilentSocket silentBus;
+    const std::string busPath = folder + "/bus";
+    ASSERT_TRUE(silentBus.listen(busPath));
+    const OwnXServer xServer;
+    ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
+
+    const std::string limit = std::to_string(platform::startupTimeLimitSeconds) + " seconds";
+    const struct
+    {
+        std::vector<std::string> environment;
+        std::string message;
+    } cases[] = {
+        {{"DISPLAY=:" + std::to_string(silentDisplay), "QT_QPA_PLATFORM=xcb"},
+            "brindlepad: the display server at :" + std::to_string(silentDisplay)
+                + " did not answer within " + limit
+                + "; it needs one to show its window (brindlepad --self-test runs without one)\n"},
+        // With accessibility forced on, as a screen reader's user has it.
+        {{"DISPLAY=" + xServer.display(), "QT_QPA_PLATFORM=xcb",
+             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + busPath, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"},
+            "brindlepad: the session bus at unix:path=" + busPath + " did not answer within "
+                + limit
+                + "; Qt's accessibility support waits for it before the window can appear\n"},
+    };
+    const auto timeout = std::chrono::seconds(platform::startupTimeLimitSeconds + 5);
+    std::vector<std::future<std::pair<ProcessResult, std::chrono::steady_clock::duration>>> runs;
+    for (const auto &run : cases) {
+        std::vector<std::string> environment = run.environment;
+        environment.insert(environment.end(), {"XDG_RUNTIME_DIR=" + runtime, "WAYLAND_DISPLAY"});
+        runs.push_back(std::async(std::launch::async, [environment, timeout] {
+            const auto start = std::chrono::steady_clock::now();
+            ProcessResult result = runProcess(BRINDLEPAD_EXECUTABLE, {}, environment, timeout);
+            return std::pair(result, std::chrono::steady_clock::now() - start);
+        }));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(cases[i].environment));
+        const auto [result, took] = runs[i].get();
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, cases[i].message);
+        EXPECT_GE(took, std::chrono::seconds(platform::startupTimeLimitSeconds));
+    }
+    fs::remove_all(folder);
 }

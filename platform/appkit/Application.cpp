@@ -3,6 +3,7 @@
 
 #include "Menu.h"
 #include "NativeDesktop.h"
+#include "StartupWatchdog.h"
 #include "System.h"
 #include "Window.h"
 #include "platform/desktop/ApplicationDelegate.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QList>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -18,6 +20,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 // Outside any namespace, as Qt's macro requires.
 static void registerIcons()
@@ -30,9 +34,10 @@ namespace platform {
 namespace {
 
 // Qt ends the process with abort() and a core dump when no platform plugin can start: because
-// the one the environment asks for is not installed, or because none reaches a display. While
-// QApplication starts, its messages are held back; a fatal one is replaced by one plain line
-// that says which of the two it was, and exit status 1. Once Qt is up, the several lines of a
+// the one the environment asks for is not installed, because it is installed but cannot be loaded
+// (a library it needs is missing, or there is too little address space), or because none reaches a
+// display. While QApplication starts, its messages are held back; a fatal one is replaced by one
+// plain line that says which it was, and exit status 1. Once Qt is up, the several lines of a
 // plugin that could not start before another one did become one, and the rest are passed on.
 struct HeldMessage
 {
@@ -45,11 +50,17 @@ struct StartupMessages
     QList<HeldMessage> held;
     QString missingPlatform; // the first requested plugin that is not installed
     QString failedPlatform; // the first plugin that could not start
+    QString failedPlatformLoadError; // why its library could not be loaded, if that was it
+    QString pendingLoadError; // the last library that could not be loaded, for the next plugin
     qsizetype platformAttemptsEnd = 0; // the held messages up to here are the attempts'
+    bool pluginLoaderDebugWanted = false; // the user asked for the plugin loader's own messages
 };
 StartupMessages *startupMessages = nullptr;
 
 const char selfTestNote[] = "(brindlepad --self-test runs without one)";
+// Qt tells why a plugin's library would not load only in this category's debug messages, so they
+// are turned on while QApplication starts and kept from the user unless asked for.
+const char pluginLoaderCategory[] = "qt.core.plugin.loader";
 
 QString missingPluginText(const QString &platform)
 {
@@ -59,21 +70,157 @@ QString missingPluginText(const QString &platform)
             platform, package.isEmpty() ? QString() : QStringLiteral(" (package %1)").arg(package));
 }
 
+QString failedPluginText(const StartupMessages &messages)
+{
+    return messages.failedPlatformLoadError.isEmpty()
+        ? QStringLiteral("Qt's platform plugin \"%1\" could not start").arg(messages.failedPlatform)
+        : QStringLiteral("Qt's platform plugin \"%1\" could not be loaded from %2")
+              .arg(messages.failedPlatform, messages.failedPlatformLoadError);
+}
+
+// A thread that cannot start is the likeliest reason for a start that never ends: Qt waits for
+// the threads of its display and session bus connections. Its warnings are held until the window
+// is up and become the line of the start-up's time limit meanwhile.
+struct ThreadFailures
+{
+    std::mutex lock;
+    QList<HeldMessage> held;
+    bool any = false;
+};
+ThreadFailures threadFailures;
+QtMessageHandler handlerAfterStart = nullptr;
+
+// Sets the line of the start-up's time limit, unless a thread failure has given it already.
+void waitFor(const QString &line)
+{
+    const std::lock_guard guard(threadFailures.lock);
+    if (startupWatched() && !threadFailures.any)
+        setStartupWait(line.toStdString());
+}
+
+void waitFor(const QString &what, const QString &consequence)
+{
+    waitFor(QStringLiteral("brindlepad: %1 did not answer within %2 seconds; %3\n")
+                .arg(what)
+                .arg(startupTimeLimitSeconds)
+                .arg(consequence));
+}
+
+bool holdThreadFailure(QtMsgType type, const QString &text)
+{
+    if (!startupWatched())
+        return false;
+    static const QRegularExpression threadNotStarted(
+        QStringLiteral("^QThread::start: Thread creation error \\((.*)\\)$"));
+    const QRegularExpressionMatch match = threadNotStarted.match(text);
+    if (!match.hasMatch())
+        return false;
+    const std::lock_guard guard(threadFailures.lock);
+    if (!threadFailures.any) {
+        threadFailures.any = true;
+        setStartupWait(QStringLiteral("brindlepad: a thread it needs could not be started (%1), so "
+                                      "its window did not appear within %2 seconds\n")
+                           .arg(match.captured(1))
+                           .arg(startupTimeLimitSeconds)
+                           .toStdString());
+    }
+    threadFailures.held.append({type, text});
+    return true;
+}
+
+void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (!holdThreadFailure(type, text))
+        handlerAfterStart(type, context, text);
+}
+
+// Qt picks the platform inside QApplication, so which display it is connecting to is read from
+// the same settings it reads.
+void waitForDisplay()
+{
+    const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool wayland = requested.isEmpty()
+        ? qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"
+            && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        : requested.startsWith(u"wayland");
+    const QString consequence
+        = QStringLiteral("it needs one to show its window %1").arg(QLatin1String(selfTestNote));
+    if (wayland) {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+        waitFor(QStringLiteral("the Wayland compositor at %1")
+                    .arg(name.isEmpty() ? QStringLiteral("wayland-0") : name),
+            consequence);
+    } else if ((requested.isEmpty() || requested.startsWith(u"xcb"))
+        && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        waitFor(QStringLiteral("the display server at %1").arg(qEnvironmentVariable("DISPLAY")),
+            consequence);
+    }
+}
+
+// On X11 and Wayland, Qt's accessibility bridge asks the session bus, and waits for its answer,
+// before the event loop handles its first event.
+void waitForSessionBus()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"xcb" && !platform.startsWith(u"wayland")) {
+        waitFor(QString());
+        return;
+    }
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    waitFor(address.isEmpty() ? QStringLiteral("the session bus")
+                              : QStringLiteral("the session bus at %1").arg(address),
+        QStringLiteral("Qt's accessibility support waits for it before the window can appear"));
+}
+
+QLoggingCategory::CategoryFilter categoryFilterAfterStart = nullptr;
+
+void revealPluginLoadErrors(QLoggingCategory *category)
+{
+    if (categoryFilterAfterStart)
+        categoryFilterAfterStart(category);
+    if (std::strcmp(category->categoryName(), pluginLoaderCategory) == 0) {
+        startupMessages->pluginLoaderDebugWanted = category->isDebugEnabled();
+        category->setEnabled(QtDebugMsg, true);
+    }
+}
+
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    Q_UNUSED(context);
     StartupMessages &messages = *startupMessages;
     if (type == QtFatalMsg) {
-        const QString line = messages.missingPlatform.isEmpty()
-            ? QStringLiteral("brindlepad: cannot open a graphical display; it needs one to show "
-                             "its window %1\n")
-                  .arg(QLatin1String(selfTestNote))
-            : QStringLiteral("brindlepad: %1; it needs it to show its window %2\n")
-                  .arg(missingPluginText(messages.missingPlatform), QLatin1String(selfTestNote));
+        QString reason;
+        if (!messages.missingPlatform.isEmpty())
+            reason = QStringLiteral("%1; it needs it")
+                         .arg(missingPluginText(messages.missingPlatform));
+        else if (!messages.failedPlatformLoadError.isEmpty())
+            reason = QStringLiteral("%1; it needs it").arg(failedPluginText(messages));
+        else
+            reason = QStringLiteral("cannot open a graphical display; it needs one");
+        const QString line = QStringLiteral("brindlepad: %1 to show its window %2\n")
+                                 .arg(reason, QLatin1String(selfTestNote));
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
+    if (context.category && std::strcmp(context.category, pluginLoaderCategory) == 0) {
+        // Qt 6's library loader, in these words, when dlopen() fails on a plugin.
+        static const QRegularExpression loadFailed(
+            QStringLiteral("^QLibraryPrivate::loadPlugin failed on \"(.*)\" : \"(.*)\"$"));
+        if (const QRegularExpressionMatch match = loadFailed.match(text); match.hasMatch()) {
+            const QString path = match.captured(1);
+            QString error = match.captured(2);
+            const QString prefix = QStringLiteral("Cannot load library %1: ").arg(path);
+            if (error.startsWith(prefix))
+                error.remove(0, prefix.size());
+            if (!error.startsWith(u'('))
+                error = QStringLiteral("(%1)").arg(error);
+            messages.pendingLoadError = QStringLiteral("%1 %2").arg(path, error);
+        }
+        if (!messages.pluginLoaderDebugWanted)
+            return;
+    }
+    if (holdThreadFailure(type, text))
+        return;
     messages.held.append({type, text});
     // Qt 6's plugin loader says so, in these words, for each plugin it tries in vain.
     static const QRegularExpression notFound(
@@ -84,10 +231,14 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
         if (messages.missingPlatform.isEmpty())
             messages.missingPlatform = match.captured(1);
         messages.platformAttemptsEnd = messages.held.size();
+        messages.pendingLoadError.clear();
     } else if (const QRegularExpressionMatch match = notStarted.match(text); match.hasMatch()) {
-        if (messages.failedPlatform.isEmpty())
+        if (messages.failedPlatform.isEmpty()) {
             messages.failedPlatform = match.captured(1);
+            messages.failedPlatformLoadError = messages.pendingLoadError;
+        }
         messages.platformAttemptsEnd = messages.held.size();
+        messages.pendingLoadError.clear();
     }
 }
 
@@ -100,14 +251,16 @@ QApplication *startQApplication()
 
     StartupMessages messages;
     startupMessages = &messages;
+    waitForDisplay();
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
+    categoryFilterAfterStart = QLoggingCategory::installFilter(revealPluginLoadErrors);
     auto *application = new QApplication(argc, argv);
+    QLoggingCategory::installFilter(categoryFilterAfterStart);
     qInstallMessageHandler(previous);
     startupMessages = nullptr;
     if (messages.platformAttemptsEnd > 0) {
         const QString reason = messages.missingPlatform.isEmpty()
-            ? QStringLiteral("Qt's platform plugin \"%1\" could not start")
-                  .arg(messages.failedPlatform)
+            ? failedPluginText(messages)
             : missingPluginText(messages.missingPlatform);
         qt_message_output(QtWarningMsg, QMessageLogContext(),
             QStringLiteral("brindlepad: %1; using \"%2\" instead")
@@ -115,6 +268,10 @@ QApplication *startQApplication()
     }
     for (qsizetype i = messages.platformAttemptsEnd; i < messages.held.size(); ++i)
         qt_message_output(messages.held[i].type, QMessageLogContext(), messages.held[i].text);
+    if (startupWatched()) {
+        waitForSessionBus();
+        handlerAfterStart = qInstallMessageHandler(watchStartupMessage);
+    }
     return application;
 }
 
@@ -175,11 +332,24 @@ void Application::setDelegate(ApplicationDelegate *delegate)
 int Application::run()
 {
     QTimer::singleShot(0, d->application.get(), [this] {
+        waitFor(QString()); // the launch sequence, up to the window
         if (d->delegate)
             d->delegate->applicationDidFinishLaunching({this});
     });
     QApplication::exec();
     return 0;
+}
+
+void Application::windowDidAppear()
+{
+    if (!startupWatched())
+        return;
+    stopStartupWatch();
+    qInstallMessageHandler(handlerAfterStart);
+    const std::lock_guard guard(threadFailures.lock);
+    for (const HeldMessage &message : std::as_const(threadFailures.held))
+        qt_message_output(message.type, QMessageLogContext(), message.text);
+    threadFailures.held.clear();
 }
 
 void Application::terminate(Object *)

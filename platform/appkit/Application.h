@@ -50,6 +50,9 @@ public:
     // Brings the key window to the front with the keyboard, even from behind other programs.
     void activateIgnoringOtherApps(bool ignoring);
 
+    // A window has been shown: the start is over, and its time limit no longer applies.
+    void windowDidAppear();
+
     // Sends the action to the target or, without one, along the responder chain: from the key
     // window's first responder through its superviews to the application. Answers whether
     // someone handled it.

@@ -238,6 +238,7 @@ void Window::makeKeyAndOrderFront(Object *)
     m_window->raise();
     m_window->activateWindow();
     Application::sharedApplication().setKeyWindow(this);
+    Application::sharedApplication().windowDidAppear();
 }
 
 bool Window::makeFirstResponder(View *view)
