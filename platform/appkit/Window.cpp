@@ -9,6 +9,7 @@
 #include "WindowDelegate.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
@@ -162,6 +163,10 @@ void Window::centreFrame(const QMargins &frame)
 void Window::makeKeyAndOrderFront(Object *)
 {
     m_window->show();
+    // Showing the window inside the running event loop leaves its children's update requests
+    // queued; handled after the first exposure, they would paint the whole window a second
+    // time. Handled now, before it is mapped, they only mark what the first frame paints.
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::UpdateRequest);
     m_window->raise();
     m_window->activateWindow();
     Application::sharedApplication().setKeyWindow(this);
