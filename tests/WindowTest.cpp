@@ -694,3 +694,26 @@ TEST(WindowStart, EveryWidgetIsPaintedOnceAtStart)
     }
     EXPECT_GE(painted, 5); // the label, the editor, the buttons and the menu bar at least
 }
+
+// The pixels compiled in give every window exactly the icon the PNG renderings give: the images
+// Qt hands the window system (_NET_WM_ICON on X11) match byte for byte at every size.
+TEST(WindowStart, TheCompiledInIconMatchesItsPNGRenderings)
+{
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.availableSizes().isEmpty());
+    for (const QSize &size : icon.availableSizes()) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QString png = QStringLiteral(BRINDLEPAD_ICONS "/%1x%2/org.brindlepad.Brindlepad.png")
+                                .arg(size.width())
+                                .arg(size.height());
+        QIcon decoded;
+        decoded.addFile(png);
+        // What the window system gets: the pixmap at that size as non-premultiplied ARGB.
+        const auto sent = [&](const QIcon &from) {
+            return from.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage compiled = sent(icon), expected = sent(decoded);
+        ASSERT_EQ(compiled.size(), size);
+        EXPECT_EQ(compiled, expected);
+    }
+}
