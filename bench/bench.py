@@ -334,13 +334,16 @@ def hand_over_once(server, injector, program, floor, filler=None):
         display = server.display
         pressed = injector.ctrl_return()
         gone = None
+        stamp = ""
         while time.monotonic() - pressed < 5:
             if gone is None and not display.is_viewable(session.window):
                 gone = time.monotonic()
-            if gone is not None and os.path.exists(stamps):
+            if not stamp.endswith("\n") and os.path.exists(stamps):
+                with open(stamps) as f:
+                    stamp = f.read()  # whole once it ends in a line feed
+            if gone is not None and stamp.endswith("\n"):
                 break
-        with open(stamps) as f:
-            ran = float(f.read().split()[0])
+        ran = float(stamp.split()[0])
         if gone is None:
             raise RuntimeError("the window stayed up")
         session.wait_exit(10)
