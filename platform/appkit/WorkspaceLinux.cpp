@@ -70,7 +70,7 @@ bool failedToStart(pid_t child)
     return false;
 }
 
-bool start(const HandlerCommand &command)
+bool start(const HandlerCommand &command, const std::function<void()> &started)
 {
     std::vector<char *> argv;
     for (const std::string &argument : command.arguments)
@@ -109,7 +109,7 @@ bool start(const HandlerCommand &command)
         int error = 0;
     } launch{argv.data(), envp.data(),
         command.workingDirectory.empty() ? nullptr : command.workingDirectory.c_str(), pidSlot, {}};
-    const auto child = [](void *data) -> int {
+    const auto run = [](void *data) -> int {
         auto *launch = static_cast<Launch *>(data);
         // Every signal is blocked: no handler of ours may run on our memory in here.
         for (int sig = 1; sig < NSIG; ++sig) {
@@ -149,18 +149,20 @@ bool start(const HandlerCommand &command)
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &launch.mask);
-    const pid_t started = clone(
-        child, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+    const pid_t child = clone(
+        run, static_cast<char *>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
     pthread_sigmask(SIG_SETMASK, &launch.mask, nullptr);
     munmap(stack, stackSize);
-    if (started < 0)
+    if (child < 0)
         return false;
     if (launch.error != 0) {
         int status = 0;
-        while (waitpid(started, &status, 0) < 0 && errno == EINTR) { }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
         return false;
     }
-    return !failedToStart(started);
+    if (started)
+        started();
+    return !failedToStart(child);
 }
 
 } // namespace
@@ -185,7 +187,7 @@ bool Workspace::openURL(const URL &url)
             reinterpret_cast<GTypeInstance *>(handler), gio->desktopAppInfoGetType()))
         command = handlerCommand(*gio, reinterpret_cast<GDesktopAppInfo *>(handler), text);
     gio->objectUnref(handler);
-    return command && start(*command);
+    return command && start(*command, m_handlerStarted);
 }
 
 } // namespace platform
