@@ -17,16 +17,6 @@ namespace platform {
 
 namespace {
 
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, true, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // The 32-bit values of a property, or none where it is not set.
 std::vector<uint32_t> cardinals(
     xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
@@ -53,19 +43,31 @@ QMargins frameExtentsBeforeMapping(QMainWindow &window)
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
         return {};
-    const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
-    const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
-    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
-        return {};
     // The window exists from here on, unmapped, with its title and decoration hints set.
     const auto id = xcb_window_t(window.winId());
+    // The three atoms and the window's root in one round trip: every request first, then the
+    // replies.
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, id);
+    const char *const names[]
+        = {"_NET_SUPPORTED", "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (int i = 0; i < 3; ++i)
+        cookies[i] = xcb_intern_atom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[3];
+    for (int i = 0; i < 3; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    const xcb_atom_t supported = atoms[0], request = atoms[1], extents = atoms[2];
     xcb_get_geometry_reply_t *geometry
-        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+        = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     if (!geometry)
         return {};
     const xcb_window_t root = geometry->root;
     std::free(geometry);
+    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+        return {};
     bool answers = false;
     for (uint32_t atom : cardinals(connection, root, supported, XCB_ATOM_ATOM))
         answers = answers || atom == request;
@@ -89,7 +91,9 @@ QMargins frameExtentsBeforeMapping(QMainWindow &window)
         const std::vector<uint32_t> values = cardinals(connection, id, extents, XCB_ATOM_CARDINAL);
         if (values.size() == 4) // left, right, top, bottom
             return QMargins(int(values[0]), int(values[2]), int(values[1]), int(values[3]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Finely, so that the window is not held back after the answer: each check is a round
+        // trip to the server already, and the pause only keeps it from spinning.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     } while (Clock::now() < deadline);
     return {};
 }
