@@ -31,8 +31,8 @@ constexpr auto startGracePeriod = std::chrono::milliseconds(500);
 
 constexpr const char pidVariable[] = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
 
-// Runs in the child before exec, so it only writes into memory: the handler's pid
-// goes into the space left for it in the environment, as GIO does.
+// Runs in the child before exec, so it only writes into memory: the handler's pid goes into the
+// space left for it in the environment, as GIO does.
 void writeOwnPid(char *slot)
 {
     char *out = slot;
@@ -126,9 +126,11 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
         sigprocmask(SIG_SETMASK, &launch->mask, nullptr);
         if (launch->pidSlot)
             writeOwnPid(launch->pidSlot);
+        // (Where standard input was closed, /dev/null opens as it: then it must stay open.)
         const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (null < 0 || dup2(null, STDIN_FILENO) < 0
-            || (launch->directory && chdir(launch->directory) != 0)) {
+        const bool input = null == STDIN_FILENO ? fcntl(null, F_SETFD, 0) == 0
+                                                : null >= 0 && dup2(null, STDIN_FILENO) >= 0;
+        if (!input || (launch->directory && chdir(launch->directory) != 0)) {
             launch->error = errno ? errno : EIO;
             _exit(127);
         }
