@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QIcon>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -478,6 +480,91 @@ TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
     EXPECT_EQ(other->window()->firstResponder(), otherEditor); // the click left the keyboard there
 }
 
+TEST_F(WindowTest, AnOpenCompositionIsSentAsTheUserSeesIt)
+{
+    // An input method has committed one character and still composes two more, shown but not
+    // yet in the text; both ways of sending take all three.
+    const struct
+    {
+        const char *name;
+        std::function<void(Controller &)> send;
+    } paths[] = {
+        {"Ctrl+Return",
+            [](Controller &c) {
+                QTest::keyClick(dynamic_cast<EntryView *>(c.editor().get()), Qt::Key_Return,
+                    Qt::ControlModifier);
+            }},
+        {"Add to Things",
+            [](Controller &c) {
+                QTest::mouseClick(find<Button>(c.window().get(), "Add to Things"), Qt::LeftButton);
+            }},
+    };
+    for (const auto &path : paths) {
+        SCOPED_TRACE(path.name);
+        RecordingDesktop recorded;
+        auto launched = std::make_shared<Controller>(runLaunchSequence);
+        launched->applicationDidFinishLaunching({});
+        auto *entry = dynamic_cast<EntryView *>(launched->editor().get());
+        entry->setPlainText("one\n");
+        entry->moveCursor(QTextCursor::End);
+        QInputMethodEvent compose(QString::fromUtf16(u"文字"), {});
+        compose.setCommitString(QString::fromUtf16(u"中"));
+        QCoreApplication::sendEvent(entry, &compose);
+        ASSERT_TRUE(entry->hasMarkedText());
+        EXPECT_EQ(entry->document()->toRawText(), QString::fromUtf16(u"one\u2029中"));
+
+        path.send(*launched);
+        EXPECT_EQ(
+            recorded.requests, (Requests{urlOf("one%0A%E4%B8%AD%E6%96%87%E5%AD%97"), "terminate"}));
+        EXPECT_FALSE(entry->hasMarkedText());
+        EXPECT_EQ(entry->string(), u"one\n中文字");
+    }
+}
+
+TEST_F(WindowTest, EscapeWithdrawsAnOpenCompositionAndOnlyThenQuits)
+{
+    typeText("one");
+    QInputMethodEvent compose(QString::fromUtf16(u"ni"), {});
+    QCoreApplication::sendEvent(editor, &compose);
+    ASSERT_TRUE(editor->hasMarkedText());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(desktop.requests.empty());
+    EXPECT_FALSE(editor->hasMarkedText());
+    EXPECT_EQ(editor->string(), u"one");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
+}
+
+TEST_F(WindowTest, EachLineTakesTheDirectionOfItsFirstStrongCharacter)
+{
+    const QString text = QString::fromUtf16(u"Milk 2\n\u05D7\u05DC\u05D1 2\n2 eggs");
+    editor->setPlainText(text);
+    QApplication::processEvents();
+    const struct
+    {
+        Qt::LayoutDirection direction;
+        bool rightAligned;
+    } lines[] = {
+        {Qt::LeftToRight, false}, {Qt::RightToLeft, true},
+        {Qt::LeftToRight, false}, // digits are not strong: the letters after them decide
+    };
+    QTextBlock block = editor->document()->firstBlock();
+    for (const auto &line : lines) {
+        SCOPED_TRACE(block.text().toStdString());
+        ASSERT_TRUE(block.isValid());
+        const QTextLayout *layout = block.layout();
+        ASSERT_EQ(layout->lineCount(), 1);
+        EXPECT_EQ(layout->textOption().textDirection(), Qt::LayoutDirectionAuto);
+        EXPECT_EQ(block.textDirection(), line.direction);
+        const QTextLine shown = layout->lineAt(0);
+        const QRectF drawn = shown.naturalTextRect();
+        EXPECT_NEAR(line.rightAligned ? drawn.right() : drawn.left(),
+            line.rightAligned ? shown.x() + shown.width() : shown.x(), 1);
+        block = block.next();
+    }
+    EXPECT_EQ(editor->string(), text.toStdU16String());
+}
+
 TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
 {
     desktop.opens = false;
@@ -521,6 +608,39 @@ TEST_F(WindowTest, LongLinesWrapInsteadOfScrollingSideways)
     QApplication::processEvents();
     EXPECT_GT(editor->document()->firstBlock().layout()->lineCount(), 1);
     EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(WindowTest, LinesBreakAtSpacesWhereTheyHaveThemAndAnywhereWhereTheyDoNot)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool breaksAtSpaces;
+    } cases[] = {
+        {"words", QString("milk eggs bread ").repeated(40), true},
+        {"no break point", QString(50000, 'w'), false},
+        {"words after a line with none", QString("milk eggs bread ").repeated(40), true},
+        {"no break point, then words",
+            QString(50000, 'w') + QString(" milk eggs bread").repeated(40), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setPlainText(c.text);
+        QApplication::processEvents();
+        const QTextLayout *layout = editor->document()->firstBlock().layout();
+        ASSERT_GT(layout->lineCount(), 1);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), editor->viewport()->width()) << "line " << i;
+            const QChar last = c.text.at(line.textStart() + line.textLength() - 1);
+            if (c.breaksAtSpaces && i + 1 < layout->lineCount()) {
+                EXPECT_EQ(last, u' ') << "line " << i;
+            }
+        }
+        EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(editor->string(), c.text.toStdU16String());
+    }
 }
 
 TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)
