@@ -6,6 +6,7 @@
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/Menu.h"
+#include "platform/appkit/NativeDesktop.h"
 #include "platform/appkit/QtString.h"
 #include "platform/appkit/ScrollView.h"
 #include "support/RecordingDesktop.h"
@@ -20,14 +21,18 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -576,6 +581,146 @@ TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
             "alert Things could not be opened | Your list is still here. Check that "
             "Things 3 is installed. [a\u00A0b\nc]"}));
     EXPECT_EQ(editor->string(), u"a\u00A0b\nc");
+}
+
+// The desktop's real alerts, the rest recorded: the failure alert comes up as the user sees it.
+class RealAlerts : public RecordingDesktop
+{
+public:
+    void runModal(const Alert &alert) override
+    {
+        RecordingDesktop::runModal(alert);
+        NativeDesktop().runModal(alert);
+    }
+};
+
+// Sends the list so that the hand-over fails and, once the failure alert is up, hands it to
+// `inspect`; closes it afterwards if it is still up. Answers whether `inspect` dismissed it.
+static bool withFailureAlert(EntryView *editor, const std::function<void(QMessageBox &)> &inspect)
+{
+    RealAlerts desktop;
+    desktop.opens = false;
+    bool dismissed = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no alert is up";
+            return;
+        }
+        inspect(*box);
+        QApplication::processEvents();
+        dismissed = !box->isVisible();
+        if (!dismissed)
+            box->done(0);
+    });
+    editor->setPlainText("task");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests.size(), 2u); // the open and the alert
+    return dismissed;
+}
+
+TEST_F(WindowTest, AlertsAnswerOnlyTheirOwnKeys)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers; // besides the ones of the table below
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    };
+    // Qt's Ctrl is Command on macOS and its Meta the Control key; neither may answer.
+    const struct
+    {
+        const char *name;
+        Qt::KeyboardModifiers held;
+        bool dismisses;
+    } modifiers[] = {
+        {"", Qt::NoModifier, true},
+        {"Ctrl+", Qt::ControlModifier, false},
+        {"Alt+", Qt::AltModifier, false},
+        {"Meta+", Qt::MetaModifier, false},
+        {"Ctrl+Shift+", Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    for (const auto &m : modifiers) {
+        for (const auto &k : keys) {
+            SCOPED_TRACE(std::string(m.name) + k.name);
+            const bool dismissed = withFailureAlert(editor, [&](QMessageBox &box) {
+                // Keys go where the alert keeps the keyboard: its button.
+                QApplication::processEvents();
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && box.isAncestorOf(focus))
+                    << (focus ? focus->metaObject()->className() : "no focus");
+                ASSERT_TRUE(qobject_cast<QPushButton *>(focus));
+                QTest::keyClick(focus, k.key, k.modifiers | m.held);
+            });
+            EXPECT_EQ(dismissed, m.dismisses);
+            EXPECT_EQ(editor->string(), u"task");
+        }
+    }
+    EXPECT_FALSE(withFailureAlert(editor, [](QMessageBox &box) {
+        QApplication::processEvents();
+        ASSERT_TRUE(box.isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    }));
+    EXPECT_TRUE(desktop.requests.empty()); // nothing reached the window's own keys
+}
+
+TEST(Alerts, ShowTheirTitleAndTextsWholeAtEveryInterfaceFont)
+{
+    struct RestoreFont
+    {
+        QFont font = QApplication::font();
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore;
+    for (const double size : {9.0, 11.0, 14.0, 18.0}) {
+        SCOPED_TRACE(testing::Message() << size << " pt");
+        QFont font = restore.font;
+        font.setPointSizeF(size);
+        QApplication::setFont(font);
+        RecordingDesktop recorded;
+        auto controller = std::make_shared<Controller>(runLaunchSequence);
+        controller->applicationDidFinishLaunching({});
+        QApplication::processEvents();
+        auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
+        withFailureAlert(editor, [&](QMessageBox &box) {
+            EXPECT_EQ(box.windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box.parentWidget(), controller->window()->qtWindow());
+            EXPECT_TRUE(box.isModal());
+            const Qt::WindowFlags flags = box.windowFlags();
+            EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+            // A title bar holds the title in a bold face and, beside it, the window manager's
+            // buttons, each about as wide as the bar is high.
+            QFont titleFont = box.font();
+            titleFont.setBold(true);
+            const QFontMetrics title(titleFont);
+            EXPECT_GE(box.width(), title.horizontalAdvance(box.windowTitle()) + 8 * title.height());
+            // Each text on one line, unless that is wider than the screen allows.
+            const int screen = box.screen()->availableGeometry().width();
+            for (const QLabel *label : box.findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                SCOPED_TRACE(label->text().toStdString());
+                const QFontMetrics metrics = label->fontMetrics();
+                const int needed = metrics.horizontalAdvance(label->text());
+                if (needed < screen - 100) {
+                    EXPECT_GE(label->contentsRect().width(), needed);
+                }
+                EXPECT_GE(label->contentsRect().height(),
+                    label->heightForWidth(label->width()) - label->contentsMargins().top()
+                        - label->contentsMargins().bottom());
+                EXPECT_LE(label->geometry().right(), box.width());
+            }
+        });
+    }
 }
 
 TEST_F(WindowTest, CancelAndClosingTheWindowEndTheProgram)
