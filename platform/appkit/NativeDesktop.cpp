@@ -101,8 +101,9 @@ void NativeDesktop::runModal(const Alert &alert)
     if (const Window *key = Application::sharedApplication().keyWindow(); !parent && key)
         parent = key->qtWindow();
     QMessageBox box(parent);
-    // A box without a title of its own shows the application's name, but X11's older WM_NAME
-    // then stays empty; a title set here goes into both.
+    // For a window without a title, Qt's X11 window puts the application's name into
+    // _NET_WM_NAME as a stand-in but writes WM_NAME from the title itself, empty, so tools that
+    // read only WM_NAME find no name; a title of its own goes into both.
     box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(toQString(alert.messageText));
     box.setInformativeText(toQString(alert.informativeText));
