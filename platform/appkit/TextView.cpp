@@ -30,10 +30,10 @@ namespace {
 // rectangle first, after any new layout of it, so the alignment is set there; it takes effect
 // when the line is drawn and needs no new layout.
 //
-// Lines wrap at spaces, and a line with no break point anywhere. Qt's own mode for that looks
-// for the end of the word at every line it breaks, so a pasted line of a million letters and no
-// space takes minutes to lay out; while the text holds such a run, every line wraps anywhere,
-// which takes a fraction of a second.
+// Lines wrap at spaces, and a line without any wraps anywhere. Qt's own mode for that looks for
+// the end of the word again at every line it breaks, so a pasted line of a million letters and
+// no space takes minutes to lay out; while the text holds such a run, every line wraps
+// anywhere, which takes a fraction of a second.
 class EditorTextLayout : public QPlainTextDocumentLayout
 {
 public:
