@@ -713,6 +713,11 @@ TEST(Alerts, ShowTheirTitleAndTextsWholeAtEveryInterfaceFont)
                 const int needed = metrics.horizontalAdvance(label->text());
                 if (needed < screen - 100) {
                     EXPECT_GE(label->contentsRect().width(), needed);
+                    // On one line as the label lays it out, not only as measured.
+                    const QMargins margins = label->contentsMargins();
+                    EXPECT_LT(
+                        label->heightForWidth(label->width()) - margins.top() - margins.bottom(),
+                        2 * metrics.lineSpacing());
                 }
                 EXPECT_GE(label->contentsRect().height(),
                     label->heightForWidth(label->width()) - label->contentsMargins().top()

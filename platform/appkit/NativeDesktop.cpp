@@ -17,6 +17,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -64,10 +65,13 @@ void widenForTitleAndTexts(QMessageBox &box)
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
     if (!grid)
         return;
+    // A label lays its text out in fractions of a pixel and wraps it when it is wider by any.
     int width = 0;
     for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
-        if (const auto *label = box.findChild<QLabel *>(name))
-            width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()));
+        if (const auto *label = box.findChild<QLabel *>(name)) {
+            const qreal advance = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            width = std::max(width, int(std::ceil(advance)) + 1);
+        }
     }
     // Window managers draw titles bold, in about the interface's size; a title bar's buttons are
     // about twice the text's height wide each, and up to four of them and an icon share the bar.
