@@ -102,6 +102,7 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     setContentSize(contentRect.size());
     if (!(styleMask & WindowStyleMaskResizable))
         m_window->setFixedSize(m_window->size());
+    system::windowCreated(*m_window);
 }
 
 Window::~Window()

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
+#include <QVariant>
 
 #include <chrono>
 #include <cstdlib>
@@ -49,18 +50,20 @@ std::optional<QMargins> frameExtents(
         qRound(values[3] / ratio));
 }
 
-} // namespace
-
-std::optional<QMargins> system::windowFrame(QMainWindow &window)
+// What the display tells of its window manager, asked once: the atoms, whether a window manager
+// runs, and whether it answers requests for the frame ahead of mapping.
+struct WindowManager
 {
-    // The offscreen platform answers to the X11 interface too, with no connection.
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
-        return QMargins();
-    // The window exists from here on, unmapped until shown, with its title and decoration
-    // hints set.
-    const auto id = xcb_window_t(window.winId());
+    xcb_window_t root = 0;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+    bool running = false;
+    bool answersRequests = false;
+};
+
+WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t id)
+{
+    WindowManager manager;
     // The atoms and the window's root in one round trip: every request first, then the replies.
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, id);
     const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
@@ -75,46 +78,101 @@ std::optional<QMargins> system::windowFrame(QMainWindow &window)
         atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
     }
-    const xcb_atom_t check = atoms[0], supported = atoms[1], request = atoms[2], extents = atoms[3];
+    const xcb_atom_t check = atoms[0], supported = atoms[1];
+    manager.request = atoms[2];
+    manager.extents = atoms[3];
     xcb_get_geometry_reply_t *geometry
         = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     if (!geometry)
-        return QMargins();
-    const xcb_window_t root = geometry->root;
+        return manager;
+    manager.root = geometry->root;
     std::free(geometry);
     // Atoms that no client has named yet: no window manager has run on this display.
-    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
-        return QMargins();
+    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || manager.extents == XCB_ATOM_NONE)
+        return manager;
     // A running window manager names a window of its own on the root, which names itself back;
     // what a window manager that has quit leaves behind does not.
-    const std::vector<uint32_t> manager = cardinals(connection, root, check, XCB_ATOM_WINDOW);
-    if (manager.size() != 1
-        || cardinals(connection, manager.front(), check, XCB_ATOM_WINDOW) != manager)
-        return QMargins();
-    if (const std::optional<QMargins> known = frameExtents(connection, id, extents, window))
-        return known;
-    bool answers = false;
-    for (uint32_t atom : cardinals(connection, root, supported, XCB_ATOM_ATOM))
-        answers = answers || (request != XCB_ATOM_NONE && atom == request);
-    // A window manager that frames windows without saying how first (KWin): the frame is known
-    // once it has framed the window.
-    if (!answers || window.isVisible())
-        return std::nullopt;
+    const std::vector<uint32_t> checkWindow
+        = cardinals(connection, manager.root, check, XCB_ATOM_WINDOW);
+    manager.running = checkWindow.size() == 1
+        && cardinals(connection, checkWindow.front(), check, XCB_ATOM_WINDOW) == checkWindow;
+    if (manager.running && manager.request != XCB_ATOM_NONE) {
+        for (uint32_t atom : cardinals(connection, manager.root, supported, XCB_ATOM_ATOM))
+            manager.answersRequests = manager.answersRequests || atom == manager.request;
+    }
+    return manager;
+}
 
+// The display's connection where the window is an X11 one; the offscreen platform answers to
+// the X11 interface too, with no connection.
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+        return nullptr;
+    return x11->connection();
+}
+
+const WindowManager &windowManager(xcb_connection_t *connection, xcb_window_t id)
+{
+    static const WindowManager manager = askWindowManager(connection, id);
+    return manager;
+}
+
+// Set on a window once its frame has been asked for.
+constexpr char frameRequested[] = "brindlepadFrameRequested";
+
+void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QMainWindow &window)
+{
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(connection, false, root,
+    message.window = xcb_window_t(window.winId());
+    message.type = manager.request;
+    xcb_send_event(connection, false, manager.root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char *>(&message));
     xcb_flush(connection);
+    window.setProperty(frameRequested, true);
+}
+
+} // namespace
+
+void system::windowCreated(QMainWindow &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    // The native window now, unmapped, with its decoration hints set: the window manager
+    // answers while the window is filled.
+    const WindowManager &manager = windowManager(connection, xcb_window_t(window.winId()));
+    if (manager.answersRequests)
+        requestFrame(connection, manager, window);
+}
+
+std::optional<QMargins> system::windowFrame(QMainWindow &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return QMargins();
+    const auto id = xcb_window_t(window.winId());
+    const WindowManager &manager = windowManager(connection, id);
+    if (!manager.running)
+        return QMargins();
+    if (const std::optional<QMargins> known = frameExtents(connection, id, manager.extents, window))
+        return known;
+    // A window manager that frames windows without saying how first (KWin): the frame is known
+    // once it has framed the window.
+    if (!manager.answersRequests || window.isVisible())
+        return std::nullopt;
+    if (!window.property(frameRequested).toBool())
+        requestFrame(connection, manager, window);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
     do {
-        if (const std::optional<QMargins> known = frameExtents(connection, id, extents, window))
+        if (const std::optional<QMargins> known
+            = frameExtents(connection, id, manager.extents, window))
             return known;
         // Finely, so that the window is not held back after the answer: each check is a round
         // trip to the server already, and the pause only keeps it from spinning.

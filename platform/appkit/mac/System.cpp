@@ -40,6 +40,11 @@ double pointScale()
     return 1;
 }
 
+void windowCreated(QMainWindow &)
+{
+    // AppKit knows its frames; there is nothing to ask ahead.
+}
+
 std::optional<QMargins> windowFrame(QMainWindow &)
 {
     // AppKit centres the window by its frame itself (System.mm); elsewhere there is no frame
