@@ -75,6 +75,11 @@ void Controller::add(Object *)
     desktop.runModal(failureAlert());
 }
 
+void Controller::textDidBeginEditing(const Notification &)
+{
+    Desktop::current().prepareToOpenURL(core::targetURL({}));
+}
+
 void Controller::close(Object *)
 {
     Desktop::current().terminate();

@@ -6,6 +6,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Object.h"
 #include "platform/desktop/Text.h"
+#include "platform/desktop/TextDelegate.h"
 #include "platform/desktop/WindowDelegate.h"
 
 #include <atomic>
@@ -20,7 +21,8 @@ class Window;
 class Controller : public std::enable_shared_from_this<Controller>,
                    public platform::Object,
                    public platform::ApplicationDelegate,
-                   public platform::WindowDelegate
+                   public platform::WindowDelegate,
+                   public platform::TextDelegate
 {
 public:
     // The batch limits: how many titles, and how many UTF-16 code units in the titles joined by
@@ -45,6 +47,8 @@ public:
     void applicationDidFinishLaunching(const platform::Notification &notification) override;
     // Ends the program.
     void windowWillClose(const platform::Notification &notification) override;
+    // A list is on its way: readies the hand-over, so that it is quick when the list is sent.
+    void textDidBeginEditing(const platform::Notification &notification) override;
 
     // Hands the editor's titles to Things as one batch: a beep when there are none, an alert
     // when they exceed the batch limits or Things cannot be reached (the text stays as it is),

@@ -155,8 +155,8 @@ TEST(ApplicationStart, FallsBackFromAMissingPluginWithOneLineOfWarning)
         result.standardError, testing::Not(testing::HasSubstr("platform plugin \"wayland\" in")));
 }
 
-// GIO is loaded only to hand a list over: the waiting window maps none of it, nor anything
-// only GIO brings in.
+// GIO is loaded only once a list is on its way: the window waiting for its first key maps none
+// of it, nor anything only GIO brings in.
 TEST(ApplicationStart, MapsNothingOfGIOWhileWaitingForInput)
 {
     std::string runtime = (std::filesystem::temp_directory_path() / "brindlepad-XXXXXX").string();

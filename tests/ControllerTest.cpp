@@ -111,6 +111,15 @@ TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
     }
 }
 
+TEST_F(ControllerTest, ReadiesTheHandOverOfItsURLsWhenEditingBegins)
+{
+    controller->textDidBeginEditing({});
+    // Readying hands nothing over: only the scheme and its handler matter.
+    ASSERT_EQ(desktop.prepared.size(), 1u);
+    EXPECT_EQ(desktop.prepared.front().rfind("things:", 0), 0u);
+    EXPECT_TRUE(desktop.requests.empty());
+}
+
 TEST_F(ControllerTest, BeepsAtATextWithoutTitles)
 {
     for (const String &text : {String(), String(u" \t\n\r\n \u3000\u00A0\n\n")}) {

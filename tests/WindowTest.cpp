@@ -573,7 +573,10 @@ TEST_F(WindowTest, EditorKeys)
 
 TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
 {
+    EXPECT_TRUE(desktop.prepared.empty());
     typeText("  one\n\ntwo  ");
+    // The first keystroke readied the hand-over, once.
+    EXPECT_EQ(desktop.prepared.size(), 1u);
     QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(desktop.requests, (Requests{urlOf("one%0Atwo"), "terminate"}));
     EXPECT_EQ(editor->string(), u"  one\n\ntwo  ");

@@ -350,3 +350,12 @@ TEST_F(WorkspaceTest, HandsEachURLOverExactlyAsOneArgument)
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(handler.folder() + "/home/pwned"));
 }
+
+TEST_F(WorkspaceTest, ReadyingAHandOverHandsNothingOverAndTheHandOverStillWorks)
+{
+    handler.registerHandler();
+    Workspace::sharedWorkspace().prepareToOpenURL(URL(url));
+    EXPECT_TRUE(handler.receivedURLs(1, std::chrono::milliseconds(300)).empty());
+    EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    EXPECT_EQ(handler.receivedURLs(1), std::vector<std::string>{url});
+}

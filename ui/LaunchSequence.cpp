@@ -102,6 +102,7 @@ void runLaunchSequence(Controller &controller)
     editor->setAutoresizingMask(entryWindow::editorMask);
     editor->textContainer().setWidthTracksTextView(true);
     editor->setAccessibilityLabel(entryWindow::editorAccessibilityLabel);
+    editor->setDelegate(&controller);
     // The hint is the editor's label, so a screen reader reads it on focus.
     editor->setAccessibilityTitleUIElement(hint);
 

@@ -148,6 +148,11 @@ bool NativeDesktop::openURL(const URL &url)
     return opened;
 }
 
+void NativeDesktop::prepareToOpenURL(const URL &url)
+{
+    Workspace::sharedWorkspace().prepareToOpenURL(url);
+}
+
 void NativeDesktop::terminate()
 {
     Application::sharedApplication().terminate(nullptr);

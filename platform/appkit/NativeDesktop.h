@@ -11,6 +11,7 @@ public:
     void beep() override;
     void runModal(const Alert &alert) override;
     bool openURL(const URL &url) override;
+    void prepareToOpenURL(const URL &url) override;
     void terminate() override;
 };
 

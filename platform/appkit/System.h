@@ -82,5 +82,10 @@ void runAlert(QMessageBox &box);
 // system answers at once it is not called.
 bool openURL(const URL &url, const std::function<void()> &started);
 
+// Readies the hand-over of URLs of this one's scheme where that takes time the first time
+// (loading GIO, finding the scheme's handler), without delaying the caller; nothing is handed
+// over.
+void prepareToOpenURL(const URL &url);
+
 } // namespace system
 } // namespace platform

@@ -127,6 +127,12 @@ TextView::TextView(const Rect &frame)
     setDocument(text);
     setFrame(frame);
     setTabChangesFocus(false);
+    QObject::connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_beganEditing || !m_delegate)
+            return;
+        m_beganEditing = true;
+        m_delegate->textDidBeginEditing({this});
+    });
     // Each line is laid out in the direction of its first strong character, so a Hebrew or
     // Arabic task reads right to left beside English ones; the text itself is untouched.
     QTextOption option = document()->defaultTextOption();

@@ -7,6 +7,7 @@
 #include "View.h"
 #include "platform/desktop/Responder.h"
 #include "platform/desktop/Text.h"
+#include "platform/desktop/TextDelegate.h"
 
 #include <QPlainTextEdit>
 
@@ -50,6 +51,9 @@ public:
     // control. Subclasses take over keys and pass the rest here.
     virtual void keyDown(const Event &event);
 
+    // Not owned; told when the user first changes the text.
+    void setDelegate(TextDelegate *delegate) { m_delegate = delegate; }
+
     // This view holds plain text only: pasted styled text arrives as plain text in its font.
     void setRichText(bool richText);
     void setFont(const Font &font);
@@ -70,6 +74,8 @@ private:
     void applyWrapping();
 
     TextContainer m_textContainer{this};
+    TextDelegate *m_delegate = nullptr;
+    bool m_beganEditing = false;
     bool m_horizontallyResizable = false;
     bool m_widthTracksTextView = true;
 };

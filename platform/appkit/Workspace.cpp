@@ -11,6 +11,11 @@ Workspace &Workspace::sharedWorkspace()
     return workspace;
 }
 
+void Workspace::prepareToOpenURL(const URL &url)
+{
+    system::prepareToOpenURL(url);
+}
+
 bool Workspace::openURL(const URL &url)
 {
     return system::openURL(url, m_handlerStarted);

@@ -17,6 +17,10 @@ public:
     // no shell in between; no handler, or one that fails to start, is false. On macOS it is
     // the system workspace's answer.
     bool openURL(const URL &url);
+    // Readies the hand-over of URLs of this one's scheme in the background: on freedesktop
+    // systems GIO is loaded and the scheme's handler looked up once, so that openURL() need not
+    // wait for either. Nothing is handed over.
+    void prepareToOpenURL(const URL &url);
 
     // Called during openURL once the handler's program runs, before the short wait in which it
     // may still turn out unable to run what it names (openURL then answers false after all).

@@ -27,6 +27,9 @@ public:
     virtual void runModal(const Alert &alert) = 0;
     // Whether the URL was handed to the application that opens its scheme.
     virtual bool openURL(const URL &url) = 0;
+    // Readies the hand-over of URLs like this one, which is likely to come soon, so that it then
+    // takes less time; nothing is handed over. Nothing to do by default.
+    virtual void prepareToOpenURL(const URL &) { }
     // Ends the application; the caller does nothing after it but return.
     virtual void terminate() = 0;
 

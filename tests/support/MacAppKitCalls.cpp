@@ -13,6 +13,8 @@ bool centreWindow(QMainWindow &)
 
 void activateApplication(bool) { }
 
+void prepareToOpenURL(const URL &) { }
+
 bool openURL(const URL &, const std::function<void()> &)
 {
     return false;

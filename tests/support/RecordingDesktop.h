@@ -24,6 +24,8 @@ public:
     bool opens = true; // the answer to openURL()
     std::function<std::string()> state; // sampled at each request
     std::function<void()> onAlert; // runs while the "alert" is up
+    // The URLs whose hand-over was readied, kept apart: readying hands nothing over.
+    std::vector<std::string> prepared;
 
     void beep() override { record("beep"); }
     void runModal(const platform::Alert &alert) override
@@ -37,6 +39,10 @@ public:
     {
         record("open " + url.absoluteString());
         return opens;
+    }
+    void prepareToOpenURL(const platform::URL &url) override
+    {
+        prepared.push_back(url.absoluteString());
     }
     void terminate() override { record("terminate"); }
 

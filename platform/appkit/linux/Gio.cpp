@@ -48,8 +48,9 @@ std::unique_ptr<Gio> loadGio()
 
 const Gio *Gio::load()
 {
-    static const std::unique_ptr<Gio> gio = loadGio();
-    return gio.get();
+    // Never freed: a thread that readies a hand-over may still use it while the program ends.
+    static const Gio *const gio = loadGio().release();
+    return gio;
 }
 
 } // namespace platform

@@ -1,4 +1,4 @@
-// GIO, loaded on first use: the program maps none of it while the window waits for input.
+// GIO, loaded on first use: the program maps none of it while the window waits for its first key.
 #pragma once
 
 #include <gio/gdesktopappinfo.h>

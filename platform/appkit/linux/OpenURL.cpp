@@ -12,11 +12,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/close_range.h>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -169,18 +171,47 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
     return !failedToStart(child);
 }
 
+// The URL's scheme, or empty where it has none.
+std::string schemeOf(const std::string &url)
+{
+    const auto colon = url.find(':');
+    return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
 } // namespace
+
+void system::prepareToOpenURL(const URL &url)
+{
+    const std::string scheme = schemeOf(url.absoluteString());
+    static std::once_flag once;
+    std::call_once(once, [&scheme] {
+        if (scheme.empty())
+            return;
+        try {
+            // The first lookup reads every desktop entry and starts watching their folders;
+            // later ones answer from what it read, and still see handlers registered since.
+            std::thread([scheme] {
+                if (const Gio *gio = Gio::load()) {
+                    if (GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(scheme.c_str()))
+                        gio->objectUnref(handler);
+                }
+            }).detach();
+        } catch (const std::system_error &) {
+            // No thread to spare: the hand-over does it all itself, as it always could.
+        }
+    });
+}
 
 bool system::openURL(const URL &url, const std::function<void()> &started)
 {
     const std::string &text = url.absoluteString();
-    const auto colon = text.find(':');
-    if (colon == std::string::npos || colon == 0)
+    const std::string scheme = schemeOf(text);
+    if (scheme.empty())
         return false;
     const Gio *gio = Gio::load();
     if (!gio)
         return false;
-    GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(text.substr(0, colon).c_str());
+    GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(scheme.c_str());
     if (!handler)
         return false;
     // Started from its Exec line even when the entry is DBusActivatable: activation would go

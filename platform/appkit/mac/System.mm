@@ -44,6 +44,11 @@ void activateApplication(bool ignoringOtherApps)
     [NSApp activateIgnoringOtherApps:ignoringOtherApps ? YES : NO];
 }
 
+void prepareToOpenURL(const URL &)
+{
+    // Launch Services answers at once.
+}
+
 bool openURL(const URL &url, const std::function<void()> &)
 {
     @autoreleasepool {
