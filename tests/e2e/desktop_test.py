@@ -598,7 +598,8 @@ def failure_ignores_modified_keys(session, out):
     session.desktop.keep_keyboard_on(session.window)
     session.type("x")
     session.key("ctrl+Return", "ctrl+Return")
-    alert = session.wait_for_alert()
+    alert = session.windows.wait(session.is_alert, timeout=10)
+    assert alert, "no alert stays up after Ctrl+Return twice"
     session.key(*KEYS_AN_ALERT_IGNORES)
     time.sleep(0.5)  # the keys handled, had they answered the alert it would have gone
     assert alert in session.desktop.find_windows(session.process.pid), "the alert went"
