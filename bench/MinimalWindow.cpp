@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 int main(int argc, char **argv)
 {
@@ -31,6 +32,9 @@ int main(int argc, char **argv)
     (new QPushButton("Cancel", content))->setGeometry(320, 342, 90, 30);
     (new QPushButton("Add to Things", content))->setGeometry(420, 342, 120, 30);
     window.resize(560, 390 + window.menuBar()->sizeHint().height());
+    // Centred as Brindlepad centres its window, so that the pointer (in the middle of a bare
+    // Xvfb's screen) enters both, and both load the cursor it shows there.
+    window.move(window.screen()->availableGeometry().center() - window.rect().center());
     window.show();
     window.activateWindow();
     editor->setFocus();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs every benchmark beside its floor, measured in the same run, and writes the figures as a
 Markdown report: the core's throughput beside memcpy, start-up beside a minimal Qt program, the
-self-test beside a program that only loads the same libraries, and a 20 MB submission beside
-title extraction alone on the same text."""
+self-test beside a program that only loads the same libraries, a 20 MB submission beside
+title extraction alone on the same text, and the instructions to idle, first paint on three
+desktops and the hand-over to a things: handler, each beside its floor."""
 
 import argparse
 import datetime
@@ -181,6 +182,202 @@ def submission(build, text, rounds):
     return median(times), key_ms
 
 
+# Start-up in instructions, and the hand-over -----------------------------------------------
+# Each program beside its floor in alternating rounds; a figure is the median of the per-round
+# ratios, so that a slow moment of the shared machine falls on both sides of one ratio.
+
+def per_round(samples, name, floor):
+    return median(a / b for a, b in zip(samples[name], samples[floor]))
+
+
+def quiet_environment(desktop, runtime):
+    """The programs' environment for a run: the display, a private runtime folder and no session
+    bus, which D-Bus would otherwise try to start, differently from run to run."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_"))}
+    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime,
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+    return env
+
+
+def instructions(build, rounds):
+    """Instructions from exec to the first moment the event loop would wait for input after the
+    window has been drawn, under callgrind, with bench/IdleMarker ending the program there."""
+    server = backends.BareXvfb()
+    server.start()
+    runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
+    os.chmod(runtime, 0o700)
+    env = quiet_environment(server, runtime)
+    env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
+    programs = {"Brindlepad": os.path.join(build, "brindlepad"),
+                "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
+    samples = {name: [] for name in programs}
+    try:
+        for i in range(rounds):
+            order = list(programs.items())
+            if i % 2:
+                order.reverse()
+            for name, program in order:
+                with tempfile.TemporaryDirectory() as out:
+                    done = subprocess.run(
+                        ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.%p",
+                         program], env=env, capture_output=True, text=True, timeout=300)
+                    # Only the program's own process: a child forked on the way has its own.
+                    own = [line for line in done.stderr.splitlines() if "Collected :" in line]
+                    pid = min(int(line.split("==")[1]) for line in own)
+                    count = next(int(line.rsplit(":", 1)[1]) for line in own
+                                 if int(line.split("==")[1]) == pid)
+                samples[name].append(count / 1e6)
+    finally:
+        server.stop()
+    return ({name: median(values) for name, values in samples.items()},
+            per_round(samples, "Brindlepad", "minimal Qt program"))
+
+
+def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
+    """Exec to the window's first paint on each desktop, beside the minimal Qt program."""
+    results = {}
+    programs = {"Brindlepad": os.path.join(build, "brindlepad"),
+                "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
+    for kind in desktops:
+        desktop = kind()
+        desktop.start()
+        runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
+        os.chmod(runtime, 0o700)
+        samples = {name: [] for name in programs}
+        try:
+            paint_once(desktop, programs["Brindlepad"], runtime)  # warm the caches once
+            for i in range(rounds):
+                order = list(programs.items())
+                if i % 2:
+                    order.reverse()
+                for name, program in order:
+                    samples[name].append(paint_once(desktop, program, runtime))
+        finally:
+            desktop.stop()
+        results[kind.name] = ({name: median(v) for name, v in samples.items()},
+                              per_round(samples, "Brindlepad", "minimal Qt program"))
+    return results
+
+
+def paint_once(desktop, program, runtime):
+    process = subprocess.Popen([program], env=quiet_environment(desktop, runtime),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started = time.perf_counter()
+    window = wait_for_window(desktop, process.pid)
+    while not painted(desktop.display, window):
+        if time.perf_counter() - started > 20:
+            raise RuntimeError("the window was never painted")
+    shown = time.perf_counter()
+    process.kill()
+    process.wait(10)
+    return (shown - started) * 1e3
+
+
+class KeyInjector:
+    """Key events sent straight through XTEST, so that a time can be taken the moment Return
+    goes down, without a tool's start-up in between."""
+
+    def __init__(self, display_name):
+        import ctypes
+        self._x = ctypes.CDLL("libX11.so.6")
+        self._xtst = ctypes.CDLL("libXtst.so.6")
+        self._x.XOpenDisplay.restype = ctypes.c_void_p
+        self._x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for f in (self._x.XFlush, self._x.XCloseDisplay):
+            f.argtypes = [ctypes.c_void_p]
+        self._x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self._display = self._x.XOpenDisplay(display_name.encode())
+        self.control = self._x.XKeysymToKeycode(self._display, 0xffe3)
+        self.enter = self._x.XKeysymToKeycode(self._display, 0xff0d)
+
+    def ctrl_return(self):
+        """Presses Ctrl+Return; answers the CLOCK_MONOTONIC time at which Return went down."""
+        fake = self._xtst.XTestFakeKeyEvent
+        fake(self._display, self.control, 1, 0)
+        self._x.XSync(self._display, 0)
+        fake(self._display, self.enter, 1, 0)
+        pressed = time.monotonic()
+        self._x.XFlush(self._display)
+        fake(self._display, self.enter, 0, 0)
+        fake(self._display, self.control, 0, 0)
+        self._x.XFlush(self._display)
+        return pressed
+
+    def close(self):
+        self._x.XCloseDisplay(self._display)
+
+
+HOLD_MS = 1500  # how long the stand-in handler keeps running
+
+
+def hand_over_once(server, injector, program, floor, filler=None):
+    handler = os.path.join(os.path.dirname(program) if floor else os.path.join(
+        os.path.dirname(program), "bench"), "HandlerMain")
+    session = desktop_test.Session(server, program, register=False)
+    stamps = session.path("stamps")
+    session.register_handler(f"{handler} {stamps} {HOLD_MS} %u")
+    session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
+                       BRINDLEPAD_BENCH_HANDLER=handler, BRINDLEPAD_BENCH_STAMPS=stamps,
+                       BRINDLEPAD_BENCH_HOLD=str(HOLD_MS))
+    try:
+        session.start()
+        if filler:
+            session.paste(filler)
+            session.editor_text()  # the paste has landed
+            session.key("ctrl+a", "Delete")
+        session.paste("Buy oat milk\nCall the plumber")
+        session.editor_text()
+        session.key("ctrl+End")
+        display = server.display
+        pressed = injector.ctrl_return()
+        gone = None
+        stamp = ""
+        while time.monotonic() - pressed < 5:
+            if gone is None and not display.is_viewable(session.window):
+                gone = time.monotonic()
+            if not stamp.endswith("\n") and os.path.exists(stamps):
+                with open(stamps) as f:
+                    stamp = f.read()  # whole once it ends in a line feed
+            if gone is not None and stamp.endswith("\n"):
+                break
+        ran = float(stamp.split()[0])
+        if gone is None:
+            raise RuntimeError("the window stayed up")
+        session.wait_exit(10)
+        return (ran - pressed) * 1e3, (gone - pressed) * 1e3
+    finally:
+        session.stop()
+
+
+def hand_over(build, rounds, filler=None):
+    """Ctrl+Return to the handler's main and to the window's going, beside a minimal Qt program
+    that starts the same handler with posix_spawn and quits."""
+    server = backends.BareXvfb()
+    server.start()
+    injector = KeyInjector(server.display_name)
+    programs = {"Brindlepad": (os.path.join(build, "brindlepad"), False),
+                "posix_spawn floor": (os.path.join(build, "bench", "SpawnFloor"), True)}
+    samples = {name: [] for name in programs}
+    try:
+        for i in range(rounds):
+            order = list(programs.items())
+            if i % 2:
+                order.reverse()
+            for name, (program, floor) in order:
+                samples[name].append(hand_over_once(server, injector, program, floor, filler))
+    finally:
+        injector.close()
+        server.stop()
+    ran = {name: [s[0] for s in v] for name, v in samples.items()}
+    gone = {name: [s[1] for s in v] for name, v in samples.items()}
+    return {"ran": {name: median(v) for name, v in ran.items()},
+            "ran_ratio": per_round(ran, "Brindlepad", "posix_spawn floor"),
+            "gone": {name: median(v) for name, v in gone.items()}}
+
+
 # Report -----------------------------------------------------------------------------------
 
 def cpu_model():
@@ -281,12 +478,115 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
     return "\n".join(lines)
 
 
+SECTION = "## Start-up to idle, first paint on three desktops, and the hand-over"
+
+
+def startup_handover_report(instr, paints, handover, handover_big, rounds):
+    counts, ratio = instr
+    lines = [
+        SECTION,
+        "",
+        "Each figure beside its floor in alternating rounds; ratios are medians of the per-round "
+        "ratios.",
+        "",
+        f"Instructions from exec to idle under callgrind ({rounds['instructions']} rounds, bare "
+        "Xvfb, no session bus): idle is the first time the event loop would wait for input after "
+        "a window was flushed to the screen, where `bench/IdleMarker` (preloaded) ends the "
+        "program, so the count is the same from run to run within about 0.1 %.",
+        "",
+        "| program | instructions to idle |",
+        "|---|---|",
+        f"| Brindlepad | {counts['Brindlepad']:.2f} M |",
+        f"| minimal Qt program | {counts['minimal Qt program']:.2f} M |",
+        f"| ratio | {ratio:.3f} |",
+        "",
+        f"Target ≤ 1.02×: {'met' if ratio <= 1.02 else 'missed'}.",
+        "",
+        f"Exec to the first paint, wall clock ({rounds['paint']} rounds per desktop):",
+        "",
+        "| desktop | Brindlepad | minimal Qt program | ratio |",
+        "|---|---|---|---|",
+    ]
+    for name, (times, r) in paints.items():
+        lines.append(f"| {name} | {times['Brindlepad']:.1f} ms | "
+                     f"{times['minimal Qt program']:.1f} ms | {r:.3f} |")
+    worst = max(r for _, r in paints.values())
+    lines += [
+        "",
+        f"Target ≤ 1.02× on each: {'met' if worst <= 1.02 else 'missed'} (worst {worst:.3f}).",
+        "",
+        "Ctrl+Return (Return pressed through XTEST) to the handler's `main`, and to the window no "
+        "longer being viewable, with a registered handler that keeps running "
+        f"{HOLD_MS} ms. The floor is a minimal Qt window that starts the same handler with "
+        "`posix_spawn` and quits; \"after 20 MB\" pastes 20 MB into the editor and deletes it "
+        f"before the short list is pasted ({rounds['handover']} and {rounds['handover_big']} "
+        "rounds).",
+        "",
+        "| | Brindlepad | posix_spawn floor | ratio |",
+        "|---|---|---|---|",
+    ]
+    for label, h in (("to the handler's main", handover),
+                     ("to the handler's main, after 20 MB", handover_big)):
+        lines.append(f"| {label} | {h['ran']['Brindlepad']:.2f} ms | "
+                     f"{h['ran']['posix_spawn floor']:.2f} ms | {h['ran_ratio']:.2f} |")
+    lines.append(f"| to the window gone | {handover['gone']['Brindlepad']:.1f} ms | "
+                 f"{handover['gone']['posix_spawn floor']:.1f} ms | |")
+    worst = max(handover["ran_ratio"], handover_big["ran_ratio"])
+    lines += [
+        "",
+        f"Targets: handler's main ≤ 1.5× the floor, also after 20 MB: "
+        f"{'met' if worst <= 1.5 else 'missed'}; window gone within 20 ms: "
+        f"{'met' if handover['gone']['Brindlepad'] <= 20 else 'missed'}.",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def startup_handover(build, rounds):
+    print("instructions to idle ...", flush=True)
+    instr = instructions(build, rounds["instructions"])
+    print("first paint ...", flush=True)
+    paints = first_paint(build, rounds["paint"])
+    print("hand-over ...", flush=True)
+    handover = hand_over(build, rounds["handover"])
+    print("hand-over after 20 MB ...", flush=True)
+    big = hand_over(build, rounds["handover_big"], filler=desktop_test.huge_list())
+    return startup_handover_report(instr, paints, handover, big, rounds)
+
+
+def replace_section(document, text):
+    """The report with its start-up and hand-over section replaced by text (or added)."""
+    start = document.find(SECTION)
+    if start < 0:
+        return document.rstrip("\n") + "\n\n" + text
+    end = document.find("\n## ", start + len(SECTION))
+    return document[:start] + text.rstrip("\n") + "\n" + (document[end:] if end >= 0 else "")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build-bench")
     parser.add_argument("--results", help="write the report here as well")
     parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=40,
+                        help="rounds of the first-paint and hand-over measurements")
+    parser.add_argument("--only-startup-handover", action="store_true",
+                        help="measure only start-up to idle, first paint and the hand-over, and "
+                             "replace that section of the results")
     args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    rounds = {"instructions": 5, "paint": args.rounds, "handover": args.rounds // 2,
+              "handover_big": max(3, args.rounds // 8)}
+
+    if args.only_startup_handover:
+        text = startup_handover(args.build, rounds)
+        print(text)
+        if args.results:
+            with open(args.results) as f:
+                document = f.read()
+            with open(args.results, "w") as out:
+                out.write(replace_section(document, text))
+        return
 
     text = desktop_test.huge_list()
     with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as file:
@@ -305,6 +605,7 @@ def main():
 
     markdown = report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, args.runs,
                       len(text.encode()))
+    markdown = replace_section(markdown, startup_handover(args.build, rounds))
     print(markdown)
     if args.results:
         with open(args.results, "w") as out:

@@ -30,9 +30,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform;
 using Requests = std::vector<std::string>;
@@ -745,5 +747,81 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         const QSize smallest = window->contentView()->widget()->size();
         checkMargins(smallest.width() / scale, smallest.height() / scale);
         checkButtons();
+    }
+}
+
+namespace {
+
+// Counts the paint events each widget receives.
+class PaintCounter : public QObject
+{
+public:
+    std::map<QWidget *, int> paints;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *widget = qobject_cast<QWidget *>(object))
+                ++paints[widget];
+        return false;
+    }
+};
+
+} // namespace
+
+// The launch runs inside the event loop, as in the program: the first frame must be the only one,
+// with no second full paint from update requests still queued when the window was exposed.
+TEST(WindowStart, EveryWidgetIsPaintedOnceAtStart)
+{
+    RecordingDesktop desktop;
+    auto controller = std::make_shared<Controller>(runLaunchSequence);
+    PaintCounter counter;
+    QApplication::instance()->installEventFilter(&counter);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        controller->applicationDidFinishLaunching({});
+        loop.quit();
+    });
+    loop.exec();
+    QWidget *window = controller->window()->qtWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Long enough for queued requests to be handled, short of the editor's first cursor blink.
+    QTest::qWait(150);
+    QApplication::instance()->removeEventFilter(&counter);
+
+    int painted = 0;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || !counter.paints.count(widget))
+            continue;
+        ++painted;
+        EXPECT_EQ(counter.paints[widget], 1)
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+    EXPECT_GE(painted, 5); // the label, the editor, the buttons and the menu bar at least
+}
+
+// The pixels compiled in give every window exactly the icon the PNG renderings give: the images
+// Qt hands the window system (_NET_WM_ICON on X11) match byte for byte at every size.
+TEST(WindowStart, TheCompiledInIconMatchesItsPNGRenderings)
+{
+    if (!system::setsWindowIcons())
+        GTEST_SKIP() << "the bundle's icon is the application's";
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.availableSizes().isEmpty());
+    for (const QSize &size : icon.availableSizes()) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QString png = QStringLiteral(BRINDLEPAD_ICONS "/%1x%2/org.brindlepad.Brindlepad.png")
+                                .arg(size.width())
+                                .arg(size.height());
+        QIcon decoded;
+        decoded.addFile(png);
+        // What the window system gets: the pixmap at that size as non-premultiplied ARGB.
+        const auto sent = [&](const QIcon &from) {
+            return from.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage compiled = sent(icon), expected = sent(decoded);
+        ASSERT_EQ(compiled.size(), size);
+        EXPECT_EQ(compiled, expected);
     }
 }

@@ -6,15 +6,20 @@
 #include "core/TargetURL.h"
 #include "support/SchemeHandler.h"
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -220,6 +225,93 @@ TEST_F(WorkspaceTest, BuildsTheCommandLineAsGIODoes)
     EXPECT_EQ(read("arguments"),
         handler.folder() + "/work\n[--name=Recorder][" + entry + "][two words][" + url
             + "][100%][--icon][brindle][--url=]\n" + entry + "\nown-pid\n");
+}
+
+// What the handler's process inherits: exactly this process's environment with the entry's two
+// variables, standard input from /dev/null, standard output and error shared, no other
+// descriptor (not even one left open without close-on-exec), and the same signal mask and
+// ignored signals.
+TEST_F(WorkspaceTest, TheHandlerInheritsWhatGIOWouldGiveIt)
+{
+    const int leaked = dup2(open("/dev/null", O_RDONLY), 42); // no close-on-exec
+    ASSERT_EQ(leaked, 42);
+    setenv("GIO_LAUNCHED_DESKTOP_FILE", "stale", 1);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    const auto previousHup = signal(SIGHUP, SIG_IGN);
+    const auto previousUsr1 = signal(SIGUSR1, SIG_IGN);
+    const std::string out = handler.folder() + "/inherited";
+    // In Python, which leaves the signal mask as it finds it (a shell would clear it) and ignores
+    // only SIGPIPE and SIGXFSZ of its own; the descriptor it reads the script from is left out.
+    const std::string recorder = script("inherited",
+        "#!/usr/bin/python3\nimport os, sys\nout = '" + out
+            + "'\nfds = sorted(int(n) for n in os.listdir('/proc/self/fd'))\n"
+              "links = {fd: os.readlink(f'/proc/self/fd/{fd}') for fd in fds if os.path.exists("
+              "f'/proc/self/fd/{fd}')}\n"
+              "open(out + '.fds', 'w').write(''.join(f'{fd} {to}\\n' for fd, to in links.items()"
+              " if to != os.path.realpath(sys.argv[0])))\n"
+              "status = open('/proc/self/status').read().splitlines()\n"
+              "sig = dict(line.split(':\\t') for line in status if line.startswith('Sig'))\n"
+              "ign = int(sig['SigIgn'], 16) & ~((1 << 12) | (1 << 24))\n"
+              "open(out + '.signals', "
+              "'w').write(f\"SigBlk:\\t{sig['SigBlk']}\\nSigIgn:\\t{ign:016x}\\n\")\n"
+              "open(out + '.env.tmp', 'wb').write(open('/proc/self/environ', 'rb').read())\n"
+              "os.rename(out + '.env.tmp', out + '.env')\n");
+    handler.registerEntry("Exec=" + recorder + " %u\n");
+    const bool opened = Workspace::sharedWorkspace().openURL(URL(url));
+    signal(SIGHUP, previousHup);
+    signal(SIGUSR1, previousUsr1);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(leaked);
+    ASSERT_TRUE(opened);
+    for (int i = 0; i < 500 && read("inherited.env").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const auto link
+        = [](int fd) { return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)); };
+    EXPECT_EQ(read("inherited.fds"),
+        "0 /dev/null\n1 " + link(1).string() + "\n2 " + link(2).string() + "\n");
+
+    // Our signal mask, SIGUSR2 blocked, stays; of the ignored signals SIGUSR1 stays ignored and
+    // SIGHUP is back to its default, as GIO's start puts SIGHUP, SIGINT, SIGTERM and SIGCHLD.
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    std::string expectedSignals = "SigBlk:\t";
+    char hex[17];
+    unsigned long long bits = 0;
+    for (int sig = 1; sig < 64; ++sig)
+        if (sig != SIGUSR2 ? sigismember(&mask, sig) == 1 : true)
+            bits |= 1ULL << (sig - 1);
+    std::snprintf(hex, sizeof hex, "%016llx", bits);
+    expectedSignals += std::string(hex) + "\nSigIgn:\t";
+    std::snprintf(hex, sizeof hex, "%016llx", 1ULL << (SIGUSR1 - 1));
+    expectedSignals += std::string(hex) + "\n";
+    EXPECT_EQ(read("inherited.signals"), expectedSignals);
+
+    std::vector<std::string> expectedEnvironment;
+    for (char **entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).rfind("GIO_LAUNCHED_DESKTOP_FILE=", 0) != 0)
+            expectedEnvironment.emplace_back(*entry);
+    const std::string entry = handler.folder() + "/data/applications/recorder.desktop";
+    std::vector<std::string> environment;
+    std::string pid, file;
+    std::istringstream env(read("inherited.env"));
+    for (std::string item; std::getline(env, item, '\0');) {
+        if (item.rfind("GIO_LAUNCHED_DESKTOP_FILE_PID=", 0) == 0)
+            pid = item.substr(item.find('=') + 1);
+        else if (item.rfind("GIO_LAUNCHED_DESKTOP_FILE=", 0) == 0)
+            file = item.substr(item.find('=') + 1);
+        else
+            environment.push_back(item);
+    }
+    std::sort(environment.begin(), environment.end());
+    std::sort(expectedEnvironment.begin(), expectedEnvironment.end());
+    EXPECT_EQ(environment, expectedEnvironment);
+    EXPECT_EQ(file, entry); // in place of the stale one
+    unsetenv("GIO_LAUNCHED_DESKTOP_FILE");
+    EXPECT_FALSE(pid.empty()); // its value is checked with the command line
 }
 
 TEST_F(WorkspaceTest, RunsATerminalHandlerInTheTerminalGIOWouldPick)

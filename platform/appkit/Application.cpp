@@ -1,6 +1,7 @@
 // The application object over QApplication.
 #include "Application.h"
 
+#include "IconPixels.h"
 #include "Menu.h"
 #include "NativeDesktop.h"
 #include "StartupWatchdog.h"
@@ -9,12 +10,13 @@
 #include "platform/desktop/ApplicationDelegate.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -22,12 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-// Outside any namespace, as Qt's macro requires.
-static void registerIcons()
-{
-    Q_INIT_RESOURCE(icons);
-}
 
 namespace platform {
 
@@ -275,14 +271,15 @@ QApplication *startQApplication()
     return application;
 }
 
-// The icon in every size compiled in.
+// The icon in every size compiled in, from the pixels made at build time: no PNG is decoded.
 QIcon applicationIcon()
 {
-    registerIcons();
     QIcon icon;
-    const QDir sizes(QStringLiteral(":/icons"));
-    for (const QString &size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        icon.addFile(sizes.filePath(size + QStringLiteral("/org.brindlepad.Brindlepad.png")));
+    for (std::size_t i = 0; i < windowIconPixelsCount; ++i) {
+        const IconPixels &size = windowIconPixels[i];
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(size.argb),
+            size.width, size.height, size.width * 4, QImage::Format_ARGB32)));
+    }
     return icon;
 }
 

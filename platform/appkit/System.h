@@ -7,6 +7,7 @@
 #include <QMargins>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QMainWindow;
@@ -71,8 +72,11 @@ QString packageWithPlatformPlugin(const QString &platform);
 // Shows the alert modally and returns once the user has dismissed it.
 void runAlert(QMessageBox &box);
 
-// Hands the URL to the application that opens its scheme, and answers whether it did.
-bool openURL(const URL &url);
+// Hands the URL to the application that opens its scheme, and answers whether it did. Where the
+// handler's program is started here and may still turn out unable to run what it names, a short
+// wait follows its start; `started` is called as soon as it runs, before that wait. Where the
+// system answers at once it is not called.
+bool openURL(const URL &url, const std::function<void()> &started);
 
 } // namespace system
 } // namespace platform

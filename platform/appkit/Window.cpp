@@ -12,6 +12,7 @@
 #include "platform/desktop/WindowDelegate.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
@@ -225,6 +226,10 @@ void Window::makeKeyAndOrderFront(Object *)
 {
     giveButtonsMnemonics();
     m_window->show();
+    // Showing the window inside the running event loop leaves its children's update requests
+    // queued; handled after the first exposure, they would paint the whole window a second
+    // time. Handled now, before it is mapped, they only mark what the first frame paints.
+    QCoreApplication::sendPostedEvents(m_window.get(), QEvent::UpdateRequest);
     if (m_awaitingFrame) {
         // The frame shows up shortly after mapping; a window manager that has not framed the
         // window within a second never will.

@@ -13,7 +13,7 @@ Workspace &Workspace::sharedWorkspace()
 
 bool Workspace::openURL(const URL &url)
 {
-    return system::openURL(url);
+    return system::openURL(url, m_handlerStarted);
 }
 
 } // namespace platform

@@ -13,7 +13,7 @@ bool centreWindow(QMainWindow &)
 
 void activateApplication(bool) { }
 
-bool openURL(const URL &)
+bool openURL(const URL &, const std::function<void()> &)
 {
     return false;
 }

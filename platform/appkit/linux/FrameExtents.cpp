@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
@@ -17,16 +18,6 @@
 namespace platform {
 
 namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    const xcb_intern_atom_cookie_t cookie
-        = xcb_intern_atom(connection, true, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 // The 32-bit values of a property, or none where it is not set.
 std::vector<uint32_t> cardinals(
@@ -67,21 +58,33 @@ std::optional<QMargins> system::windowFrame(QMainWindow &window)
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !connection)
         return QMargins();
-    const xcb_atom_t check = atomNamed(connection, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t supported = atomNamed(connection, "_NET_SUPPORTED");
-    const xcb_atom_t request = atomNamed(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = atomNamed(connection, "_NET_FRAME_EXTENTS");
-    // Atoms that no client has named yet: no window manager has run on this display.
-    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
-        return QMargins();
-    // The window exists from here on, unmapped, with its title and decoration hints set.
+    // The window exists from here on, unmapped until shown, with its title and decoration
+    // hints set.
     const auto id = xcb_window_t(window.winId());
+    // The atoms and the window's root in one round trip: every request first, then the replies.
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, id);
+    const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+        "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS"};
+    constexpr int count = int(std::size(names));
+    xcb_intern_atom_cookie_t cookies[count];
+    for (int i = 0; i < count; ++i)
+        cookies[i] = xcb_intern_atom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[count];
+    for (int i = 0; i < count; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    const xcb_atom_t check = atoms[0], supported = atoms[1], request = atoms[2], extents = atoms[3];
     xcb_get_geometry_reply_t *geometry
-        = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+        = xcb_get_geometry_reply(connection, geometryCookie, nullptr);
     if (!geometry)
         return QMargins();
     const xcb_window_t root = geometry->root;
     std::free(geometry);
+    // Atoms that no client has named yet: no window manager has run on this display.
+    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+        return QMargins();
     // A running window manager names a window of its own on the root, which names itself back;
     // what a window manager that has quit leaves behind does not.
     const std::vector<uint32_t> manager = cardinals(connection, root, check, XCB_ATOM_WINDOW);
@@ -113,7 +116,9 @@ std::optional<QMargins> system::windowFrame(QMainWindow &window)
     do {
         if (const std::optional<QMargins> known = frameExtents(connection, id, extents, window))
             return known;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Finely, so that the window is not held back after the answer: each check is a round
+        // trip to the server already, and the pause only keeps it from spinning.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     } while (Clock::now() < deadline);
     return std::nullopt;
 }

@@ -44,7 +44,7 @@ void activateApplication(bool ignoringOtherApps)
     [NSApp activateIgnoringOtherApps:ignoringOtherApps ? YES : NO];
 }
 
-bool openURL(const URL &url)
+bool openURL(const URL &url, const std::function<void()> &)
 {
     @autoreleasepool {
         NSString *text = [NSString stringWithUTF8String:url.absoluteString().c_str()];
