@@ -4,6 +4,7 @@ driven by real key events and the real clipboard, handing its URL to a recorder 
 registered handler of things: URLs in a private desktop (see program.py)."""
 
 import argparse
+import glob
 import hashlib
 import os
 import socket
@@ -20,7 +21,7 @@ from typing import Callable
 
 import png
 
-from backends import DESKTOPS, WindowWatch, wait_still, wait_until
+from backends import DESKTOPS, Desktop, WindowWatch, wait_still, wait_until
 from program import ICON_FOLDER, Facts, PrivateDesktop, add_facts_argument, url
 
 
@@ -614,6 +615,67 @@ def failure_ignores_modified_keys(session, out):
     assert session.wait_exit() == 0
 
 
+class InputMethod:
+    """ibus with its pinyin engine, in a D-Bus session of its own, with the program's home and
+    config folder: it writes its address where the program's input method module reads it."""
+
+    ENGINE = "libpinyin"
+
+    def __init__(self, session):
+        self.env = session.desktop.tool_environment()
+        self.env.update(HOME=session.path("home"), XDG_CONFIG_HOME=session.path("config"),
+                        XDG_CACHE_HOME=session.path("home/.cache"),
+                        XDG_DATA_HOME=session.path("data"),
+                        XDG_RUNTIME_DIR=session.path("runtime"), GSETTINGS_BACKEND="memory")
+        self.log = session.path("ibus.log")
+        with open(self.log, "w") as output:
+            self.process = subprocess.Popen(
+                ["dbus-run-session", "--", "ibus-daemon", "--panel=disable",
+                 "--emoji-extension=disable", "--replace"], env=self.env,
+                stdin=subprocess.DEVNULL, stdout=output, stderr=output, start_new_session=True)
+        try:
+            wait_until(lambda: glob.glob(session.path("config/ibus/bus/*"))
+                       or self.process.poll() is not None, "ibus wrote no address", 30)
+            assert self.process.poll() is None, "ibus ended: " + self.output()
+            # It answers 1 as it cannot set the keyboard layout, yet takes the engine.
+            self._ibus("engine", self.ENGINE)
+            wait_until(lambda: self._ibus("engine").stdout.strip() == self.ENGINE,
+                       f"ibus did not take {self.ENGINE}", 10)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _ibus(self, *args):
+        return subprocess.run(["ibus", *args], env=self.env, capture_output=True, text=True,
+                              timeout=30)
+
+    def output(self):
+        with open(self.log, errors="replace") as log:
+            return log.read()[-2000:]
+
+    def stop(self):
+        Desktop._end_group(self.process)
+
+
+def input_method_composition(session, out):
+    """A composition committed (nihao, then Space for its first candidate), a line, and one
+    still open when Ctrl+Return comes: the open one goes out too, as it shows."""
+    method = InputMethod(session)
+    try:
+        session.env["QT_IM_MODULE"] = "ibus"
+        session.start()
+        session.desktop.keep_keyboard_on(session.window)
+        session.type("nihao")
+        session.key("space")
+        session.key("Return")
+        session.type("xiexie")
+        session.key("ctrl+Return")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
+    finally:
+        method.stop()
+
+
 def empty_sends_nothing(session, out):
     session.start()
     session.key("ctrl+Return")
@@ -969,6 +1031,8 @@ def cases(facts):
                                    ("a session bus", silent_session_bus)]]
     table += [
         Case("empty: nothing is sent or shown", empty_sends_nothing, plainest),
+        Case("input method: a committed and an open composition are both sent",
+             input_method_composition, plainest),
         Case(f"ending: the {facts.buttons.cancel} button", cancel_button),
         # A Wayland client's close control is its own decoration; weston sends no close.
         Case("ending: the window's close control", close_control,
