@@ -514,6 +514,7 @@ def check_alert_reads_well(session, alert):
     if "frames" not in has:
         return lambda: None
     drawn = settled(lambda: caption_width(desktop, alert))
+    alert_width = desktop.frame(alert)[2]
 
     def whole_caption():
         before = caption_width(desktop, session.window)
@@ -522,7 +523,7 @@ def check_alert_reads_well(session, alert):
             full = settled(lambda: caption_width(desktop, session.window), unlike=before)
         finally:
             display.set_title(session.window, facts.title)
-        print(f"  the alert's frame {desktop.frame(alert)[2]} px wide: its caption drawn "
+        print(f"  the alert's frame {alert_width} px wide: its caption drawn "
               f"{drawn} px, in full {full} px")
         assert drawn >= full - 1, f"the alert's caption is cut: {drawn} px of {full}"
     return whole_caption
