@@ -7,6 +7,7 @@
 #include "platform/appkit/Controls.h"
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/Mnemonics.h"
+#include "platform/appkit/NativeDesktop.h"
 #include "platform/appkit/QtString.h"
 #include "platform/appkit/ScrollView.h"
 #include "platform/appkit/System.h"
@@ -21,11 +22,15 @@
 #include <QClipboard>
 #include <QIcon>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -33,6 +38,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -586,6 +592,91 @@ TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
     EXPECT_EQ(other->window()->firstResponder(), otherEditor); // the click left the keyboard there
 }
 
+TEST_F(WindowTest, AnOpenCompositionIsSentAsTheUserSeesIt)
+{
+    // An input method has committed one character and still composes two more, shown but not
+    // yet in the text; both ways of sending take all three.
+    const struct
+    {
+        const char *name;
+        std::function<void(Controller &)> send;
+    } paths[] = {
+        {"Ctrl+Return",
+            [](Controller &c) {
+                QTest::keyClick(dynamic_cast<EntryView *>(c.editor().get()), Qt::Key_Return,
+                    Qt::ControlModifier);
+            }},
+        {"Add to Things",
+            [](Controller &c) {
+                QTest::mouseClick(find<Button>(c.window().get(), "Add to Things"), Qt::LeftButton);
+            }},
+    };
+    for (const auto &path : paths) {
+        SCOPED_TRACE(path.name);
+        RecordingDesktop recorded;
+        auto launched = std::make_shared<Controller>(runLaunchSequence);
+        launched->applicationDidFinishLaunching({});
+        auto *entry = dynamic_cast<EntryView *>(launched->editor().get());
+        entry->setPlainText("one\n");
+        entry->moveCursor(QTextCursor::End);
+        QInputMethodEvent compose(QString::fromUtf16(u"文字"), {});
+        compose.setCommitString(QString::fromUtf16(u"中"));
+        QCoreApplication::sendEvent(entry, &compose);
+        ASSERT_TRUE(entry->hasMarkedText());
+        EXPECT_EQ(entry->document()->toRawText(), QString::fromUtf16(u"one\u2029中"));
+
+        path.send(*launched);
+        EXPECT_EQ(
+            recorded.requests, (Requests{urlOf("one%0A%E4%B8%AD%E6%96%87%E5%AD%97"), "terminate"}));
+        EXPECT_FALSE(entry->hasMarkedText());
+        EXPECT_EQ(entry->string(), u"one\n中文字");
+    }
+}
+
+TEST_F(WindowTest, EscapeWithdrawsAnOpenCompositionAndOnlyThenQuits)
+{
+    typeText("one");
+    QInputMethodEvent compose(QString::fromUtf16(u"ni"), {});
+    QCoreApplication::sendEvent(editor, &compose);
+    ASSERT_TRUE(editor->hasMarkedText());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(desktop.requests.empty());
+    EXPECT_FALSE(editor->hasMarkedText());
+    EXPECT_EQ(editor->string(), u"one");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(desktop.requests, Requests{"terminate"});
+}
+
+TEST_F(WindowTest, EachLineTakesTheDirectionOfItsFirstStrongCharacter)
+{
+    const QString text = QString::fromUtf16(u"Milk 2\n\u05D7\u05DC\u05D1 2\n2 eggs");
+    editor->setPlainText(text);
+    QApplication::processEvents();
+    const struct
+    {
+        Qt::LayoutDirection direction;
+        bool rightAligned;
+    } lines[] = {
+        {Qt::LeftToRight, false}, {Qt::RightToLeft, true},
+        {Qt::LeftToRight, false}, // digits are not strong: the letters after them decide
+    };
+    QTextBlock block = editor->document()->firstBlock();
+    for (const auto &line : lines) {
+        SCOPED_TRACE(block.text().toStdString());
+        ASSERT_TRUE(block.isValid());
+        const QTextLayout *layout = block.layout();
+        ASSERT_EQ(layout->lineCount(), 1);
+        EXPECT_EQ(layout->textOption().textDirection(), Qt::LayoutDirectionAuto);
+        EXPECT_EQ(block.textDirection(), line.direction);
+        const QTextLine shown = layout->lineAt(0);
+        const QRectF drawn = shown.naturalTextRect();
+        EXPECT_NEAR(line.rightAligned ? drawn.right() : drawn.left(),
+            line.rightAligned ? shown.x() + shown.width() : shown.x(), 1);
+        block = block.next();
+    }
+    EXPECT_EQ(editor->string(), text.toStdU16String());
+}
+
 TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
 {
     desktop.opens = false;
@@ -597,6 +688,151 @@ TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
             "alert Things could not be opened | Your list is still here. Check that "
             "Things 3 is installed. [a\u00A0b\nc]"}));
     EXPECT_EQ(editor->string(), u"a\u00A0b\nc");
+}
+
+// The desktop's real alerts, the rest recorded: the failure alert comes up as the user sees it.
+class RealAlerts : public RecordingDesktop
+{
+public:
+    void runModal(const Alert &alert) override
+    {
+        RecordingDesktop::runModal(alert);
+        NativeDesktop().runModal(alert);
+    }
+};
+
+// Sends the list so that the hand-over fails and, once the failure alert is up, hands it to
+// `inspect`; closes it afterwards if it is still up. Answers whether `inspect` dismissed it.
+static bool withFailureAlert(EntryView *editor, const std::function<void(QMessageBox &)> &inspect)
+{
+    RealAlerts desktop;
+    desktop.opens = false;
+    bool dismissed = false;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no alert is up";
+            return;
+        }
+        inspect(*box);
+        QApplication::processEvents();
+        dismissed = !box->isVisible();
+        if (!dismissed)
+            box->done(0);
+    });
+    editor->setPlainText("task");
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests.size(), 2u); // the open and the alert
+    return dismissed;
+}
+
+TEST_F(WindowTest, AlertsAnswerOnlyTheirOwnKeys)
+{
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers; // besides the ones of the table below
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Space", Qt::Key_Space, Qt::NoModifier},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    };
+    // Qt's Ctrl is Command on macOS and its Meta the Control key; neither may answer.
+    const struct
+    {
+        const char *name;
+        Qt::KeyboardModifiers held;
+        bool dismisses;
+    } modifiers[] = {
+        {"", Qt::NoModifier, true},
+        {"Ctrl+", Qt::ControlModifier, false},
+        {"Alt+", Qt::AltModifier, false},
+        {"Meta+", Qt::MetaModifier, false},
+        {"Ctrl+Shift+", Qt::ControlModifier | Qt::ShiftModifier, false},
+    };
+    for (const auto &m : modifiers) {
+        for (const auto &k : keys) {
+            SCOPED_TRACE(std::string(m.name) + k.name);
+            const bool dismissed = withFailureAlert(editor, [&](QMessageBox &box) {
+                // Keys go where the alert keeps the keyboard: its button.
+                QApplication::processEvents();
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && box.isAncestorOf(focus))
+                    << (focus ? focus->metaObject()->className() : "no focus");
+                ASSERT_TRUE(qobject_cast<QPushButton *>(focus));
+                QTest::keyClick(focus, k.key, k.modifiers | m.held);
+            });
+            EXPECT_EQ(dismissed, m.dismisses);
+            EXPECT_EQ(editor->string(), u"task");
+        }
+    }
+    EXPECT_FALSE(withFailureAlert(editor, [](QMessageBox &box) {
+        QApplication::processEvents();
+        ASSERT_TRUE(box.isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    }));
+    EXPECT_TRUE(desktop.requests.empty()); // nothing reached the window's own keys
+}
+
+TEST(Alerts, ShowTheirTitleAndTextsWholeAtEveryInterfaceFont)
+{
+    struct RestoreFont
+    {
+        QFont font = QApplication::font();
+        ~RestoreFont() { QApplication::setFont(font); }
+    } restore;
+    for (const double size : {9.0, 11.0, 14.0, 18.0}) {
+        SCOPED_TRACE(testing::Message() << size << " pt");
+        QFont font = restore.font;
+        font.setPointSizeF(size);
+        QApplication::setFont(font);
+        RecordingDesktop recorded;
+        auto controller = std::make_shared<Controller>(runLaunchSequence);
+        controller->applicationDidFinishLaunching({});
+        QApplication::processEvents();
+        auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
+        withFailureAlert(editor, [&](QMessageBox &box) {
+            EXPECT_EQ(box.windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box.parentWidget(), controller->window()->qtWindow());
+            EXPECT_TRUE(box.isModal());
+            const Qt::WindowFlags flags = box.windowFlags();
+            EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+            // A title bar holds the title in a bold face and, beside it, the window manager's
+            // buttons, each about as wide as the bar is high.
+            QFont titleFont = box.font();
+            titleFont.setBold(true);
+            const QFontMetrics title(titleFont);
+            EXPECT_GE(box.width(), title.horizontalAdvance(box.windowTitle()) + 8 * title.height());
+            // Each text on one line, unless that is wider than the screen allows.
+            const int screen = box.screen()->availableGeometry().width();
+            for (const QLabel *label : box.findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                SCOPED_TRACE(label->text().toStdString());
+                const QFontMetrics metrics = label->fontMetrics();
+                const int needed = metrics.horizontalAdvance(label->text());
+                if (needed < screen - 100) {
+                    EXPECT_GE(label->contentsRect().width(), needed);
+                    // On one line as the label lays it out, not only as measured.
+                    const QMargins margins = label->contentsMargins();
+                    EXPECT_LT(
+                        label->heightForWidth(label->width()) - margins.top() - margins.bottom(),
+                        2 * metrics.lineSpacing());
+                }
+                EXPECT_GE(label->contentsRect().height(),
+                    label->heightForWidth(label->width()) - label->contentsMargins().top()
+                        - label->contentsMargins().bottom());
+                EXPECT_LE(label->geometry().right(), box.width());
+            }
+        });
+    }
 }
 
 TEST_F(WindowTest, CancelAndClosingTheWindowEndTheProgram)
@@ -629,6 +865,39 @@ TEST_F(WindowTest, LongLinesWrapInsteadOfScrollingSideways)
     QApplication::processEvents();
     EXPECT_GT(editor->document()->firstBlock().layout()->lineCount(), 1);
     EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(WindowTest, LinesBreakAtSpacesWhereTheyHaveThemAndAnywhereWhereTheyDoNot)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool breaksAtSpaces;
+    } cases[] = {
+        {"words", QString("milk eggs bread ").repeated(40), true},
+        {"no break point", QString(50000, 'w'), false},
+        {"words after a line with none", QString("milk eggs bread ").repeated(40), true},
+        {"no break point, then words",
+            QString(50000, 'w') + QString(" milk eggs bread").repeated(40), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setPlainText(c.text);
+        QApplication::processEvents();
+        const QTextLayout *layout = editor->document()->firstBlock().layout();
+        ASSERT_GT(layout->lineCount(), 1);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            EXPECT_LE(line.naturalTextWidth(), editor->viewport()->width()) << "line " << i;
+            const QChar last = c.text.at(line.textStart() + line.textLength() - 1);
+            if (c.breaksAtSpaces && i + 1 < layout->lineCount()) {
+                EXPECT_EQ(last, u' ') << "line " << i;
+            }
+        }
+        EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(editor->string(), c.text.toStdU16String());
+    }
 }
 
 TEST(EntryView, HasNoActionUntilOneIsSetAndTheActionHoldsItsControllerWeakly)

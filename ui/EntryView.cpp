@@ -14,6 +14,12 @@ void EntryView::keyDown(const Event &event)
         return;
     }
     if (event.keyCode() == KeyCodeEscape) {
+        // While a composition is open, Escape belongs to it: it withdraws the composition, as
+        // input methods do, and the program stays.
+        if (hasMarkedText()) {
+            discardMarkedText();
+            return;
+        }
         Desktop::current().terminate();
         return;
     }

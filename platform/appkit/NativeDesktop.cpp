@@ -9,14 +9,90 @@
 #include "Workspace.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace platform {
+
+namespace {
+
+// Return, Enter, Space and Escape answer an alert, but not with Control, Alt or Meta held (on
+// macOS: Command, Option or Control): those are other commands, and Ctrl+Return in particular is
+// how the list was sent, so pressing it again must not dismiss the alert its failure raised.
+// Qt's buttons take Return and Space whatever is held, so the keys are stopped on their way to
+// anything in the alert.
+class AlertKeys : public QObject
+{
+public:
+    explicit AlertKeys(QWidget *alert)
+        : m_alert(alert)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~AlertKeys() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || (widget != m_alert && !m_alert->isAncestorOf(widget)))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool answers = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+            || key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape;
+        return answers
+            && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    }
+
+private:
+    QWidget *m_alert;
+};
+
+// Qt sizes a message box to its texts and leaves the title to the window manager, which draws
+// it in a bar that also holds its buttons and shortens a title that does not fit there (KWin's
+// "Bri…pad"). The texts' column is given room for each text on one line and for the title
+// beside the buttons, within the width Qt lets a message box grow to.
+void widenForTitleAndTexts(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    // A label lays its text out in fractions of a pixel and wraps it when it is wider by any.
+    int width = 0;
+    for (const char *name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (const auto *label = box.findChild<QLabel *>(name)) {
+            const qreal advance = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            width = std::max(width, int(std::ceil(advance)) + 1);
+        }
+    }
+    // Window managers draw titles bold, in about the interface's size; a title bar's buttons are
+    // about twice the text's height wide each, and up to four of them and an icon share the bar.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    width = std::max(width, title.horizontalAdvance(box.windowTitle()) + 10 * title.height());
+    // Past this width Qt stops growing the box and breaks the texts anywhere.
+    const QScreen *screen = box.screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int widest = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    // Less the box's margins and the indent beside the texts.
+    const QMargins margins = grid->contentsMargins();
+    width = std::min(width, widest - margins.left() - margins.right() - 48);
+    grid->setColumnMinimumWidth(grid->columnCount() - 1, width);
+}
+
+} // namespace
 
 void NativeDesktop::beep()
 {
@@ -25,15 +101,24 @@ void NativeDesktop::beep()
 
 void NativeDesktop::runModal(const Alert &alert)
 {
-    // Over the key window even while the desktop has yet to give it back the focus (after the
-    // window came back from a failed hand-over, say).
+    // Transient for the program's window, so that window managers keep it above that window and
+    // centre it there; the active window is that window but for a moment without a window
+    // manager, when nothing is active yet.
     QWidget *parent = QApplication::activeWindow();
-    if (!parent && Application::sharedApplication().keyWindow())
-        parent = Application::sharedApplication().keyWindow()->qtWindow();
+    if (const Window *key = Application::sharedApplication().keyWindow(); !parent && key)
+        parent = key->qtWindow();
     QMessageBox box(parent);
+    // For a window without a title, Qt's X11 window puts the application's name into
+    // _NET_WM_NAME as a stand-in but writes WM_NAME from the title itself, empty, so tools that
+    // read only WM_NAME find no name; a title of its own goes into both.
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(toQString(alert.messageText));
     box.setInformativeText(toQString(alert.informativeText));
     box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    box.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    widenForTitleAndTexts(box);
+    const AlertKeys keys(&box);
     system::runAlert(box);
 }
 

@@ -33,8 +33,17 @@ class TextView : public QPlainTextEdit, public View, public Text, public Respond
 public:
     explicit TextView(const Rect &frame);
 
-    // The whole text, line breaks as line feeds; every other character exactly as typed.
+    // The whole text as the user sees it, line breaks as line feeds and every other character
+    // exactly as typed. A composition still open in an input method is taken into the text
+    // first, so what is read is what is on the screen.
     String string() const override;
+
+    // Whether an input method's composition (text shown but not yet typed) is open here.
+    bool hasMarkedText() const;
+    // Takes an open composition into the text as it is shown.
+    void unmarkText();
+    // Drops an open composition, leaving the text as it was before it began.
+    void discardMarkedText();
 
     // Handles a key: the editor's own editing (Return inserts a line break, Tab a tab), and
     // Control-Tab and Control-Shift-Tab, which move the focus to the next and the previous
