@@ -12,7 +12,8 @@ The cases (desktop_test.py) pick desktops by their capabilities:
   close request     a test can ask the window to close, as the desktop's close control does
   client placement  where the program puts its window is where the window shows
   client resize     a client's request to resize the window reaches it
-  motif hints       the window manager leaves out the controls _MOTIF_WM_HINTS leaves out"""
+  motif hints       the window manager leaves out the controls _MOTIF_WM_HINTS leaves out
+  room at scale 2   the screen holds the window and its frame at twice the size"""
 
 import os
 import re
@@ -239,6 +240,10 @@ class Desktop:
         """Writes what the screen shows around the window to a PNG file."""
         raise NotImplementedError
 
+    def menu_open(self, pid):
+        """Whether one of the program's menus shows now."""
+        raise NotImplementedError
+
     # Input and the screen, the same on every Xvfb ------------------------------------------
 
     def key(self, *keys, delay=15):
@@ -354,6 +359,10 @@ class XDesktop(Desktop):
 
     def title(self, window):
         return self.display.name(window)
+
+    def menu_open(self, pid):
+        """A menu is a window of the program's own that the window manager does not manage."""
+        return any(self.display.is_override_redirect(window) for window in self.find_windows(pid))
 
     app_id_fact = "application_name"
 
@@ -576,7 +585,9 @@ class Mutter(XWindowManager):
     """GNOME's window manager in X11 mode, a compositing one."""
 
     name = "mutter"
-    capabilities = XWindowManager.capabilities | {"motif hints"}
+    capabilities = XWindowManager.capabilities | {"motif hints", "room at scale 2"}
+    # Room for the window at twice its size under the tallest frame of these window managers.
+    screen = "1920x1200x24"
     command = ("mutter", "--x11", "--replace", "--display={display}")
     session_bus = True
 
@@ -730,6 +741,24 @@ class Weston(Desktop):
                     window["shown"] = False
                     del toplevels[number]
         return made
+
+    _POPUP = re.compile(r"->\s+(?:xdg_surface@\d+\.get_popup\(new id xdg_popup@(\d+)"
+                        r"|xdg_popup@(\d+)\.destroy\(\))")
+
+    def menu_open(self, pid):
+        """A menu is an xdg_popup the program made and has not destroyed yet."""
+        try:
+            with open(self._logs[pid], errors="replace") as log:
+                found = self._POPUP.findall(log.read())
+        except (KeyError, FileNotFoundError):
+            return False
+        showing = set()
+        for made, destroyed in found:
+            if made:
+                showing.add(made)
+            else:
+                showing.discard(destroyed)
+        return bool(showing)
 
     def toplevel(self, window):
         for pid in self._logs:

@@ -4,18 +4,24 @@ driven by real key events and the real clipboard, handing its URL to a recorder 
 registered handler of things: URLs in a private desktop (see program.py)."""
 
 import argparse
+import glob
+import hashlib
 import os
+import socket
+import string
 import subprocess
 import sys
+import threading
 import time
 import traceback
 import urllib.parse
+from collections import Counter
 from dataclasses import dataclass
 from typing import Callable
 
 import png
 
-from backends import DESKTOPS, WindowWatch, wait_still, wait_until
+from backends import DESKTOPS, Desktop, WindowWatch, wait_still, wait_until
 from program import ICON_FOLDER, Facts, PrivateDesktop, add_facts_argument, url
 
 
@@ -28,13 +34,14 @@ def encoded(*titles):
 class Session:
     """One run of the program in a fresh private desktop."""
 
-    def __init__(self, desktop, program, facts, register=True):
+    def __init__(self, desktop, program, facts, register=True, env=None):
         self.desktop = desktop
         self.program = program
         self.facts = facts
         self.private = PrivateDesktop(register=register)
         self.env = dict(self.private.env)
         self.env.update(desktop.program_environment())
+        self.env.update(env or {})
         self.env = {k: v for k, v in self.env.items() if v is not None}
         self.log = self.private.path("stderr")
         self.editor_copied = False
@@ -52,17 +59,26 @@ class Session:
         # An alert has only its two texts: no title of its own.
         return name != self.facts.title
 
-    def start(self):
+    def launch(self, **env):
+        """Starts the program, with these variables on top of its environment (None unsets)."""
+        env = {k: v for k, v in {**self.env, **env}.items() if v is not None}
         with open(self.log, "w") as log:  # a file: a pipe nobody reads would fill and block
-            self.process = subprocess.Popen([self.program], env=self.env, cwd=self.path("home"),
+            self.process = subprocess.Popen([self.program], env=env, cwd=self.path("home"),
                                             stdout=subprocess.DEVNULL, stderr=log)
         self.desktop.program_started(self.process.pid, self.log)
+
+    def start(self):
+        self.launch()
         self.windows = WindowWatch(self.desktop, self.process.pid)
         self.window = self.windows.wait(self.is_window)
         assert self.window, "the window did not appear"
         # Keys typed before the desktop has given the window the keyboard would go elsewhere.
         self.desktop.wait_for_keyboard(self.window, "window")
         return self
+
+    def stderr_lines(self):
+        with open(self.log, errors="replace") as log:
+            return [line for line in log.read().splitlines() if line.strip()]
 
     def errors(self):
         """The last lines the program wrote to standard error (WAYLAND_DEBUG's record aside)."""
@@ -121,6 +137,10 @@ class Session:
         self.click(self.facts.centre(button))
 
     # Observation ---------------------------------------------------------------------------
+
+    def wait_for_menu(self, shown=True, timeout=5):
+        wait_until(lambda: self.desktop.menu_open(self.process.pid) == shown,
+                   "no menu opened" if shown else "the menu did not close", timeout)
 
     def wait_for_alert(self, timeout=10):
         alert = self.windows.wait(self.is_alert, timeout)
@@ -257,6 +277,38 @@ def f10_opens_the_first_menu(session, out):
     assert session.urls() == []
 
 
+def open_first_menu_by_click(session):
+    """Clicks the first menu's title, at the left end of the menu bar above the content."""
+    _, _, _, height = session.desktop.geometry(session.window)
+    menu_bar = height - session.facts.content[1]
+    session.desktop.click(session.window, 15, menu_bar // 2)
+
+
+MENU_OPENERS = [
+    ("Alt+E", lambda session: session.key("alt+e")),
+    ("F10", lambda session: session.key("F10")),
+    ("a click on its title", open_first_menu_by_click),
+]
+
+
+def escape_from_menu(opener):
+    """Escape closes the menu and gives the keyboard back to the editor: the letter typed then
+    is in the list sent. Left with the menu bar, it would open a menu by its mnemonic instead,
+    and Ctrl+Return would send nothing."""
+    def case(session, out):
+        session.start()
+        session.type("a")
+        opener(session)
+        session.wait_for_menu()
+        session.key("Escape")
+        session.wait_for_menu(shown=False)
+        session.type("b")
+        session.key("ctrl+Return")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1) == [url("ab")], session.urls()
+    return case
+
+
 def quits_on(*keys):
     def case(session, out):
         session.start()
@@ -267,22 +319,38 @@ def quits_on(*keys):
     return case
 
 
-def over_the_limits(text, shot=None):
+def assert_same_text(copied, text):
+    def digest(value):
+        return hashlib.sha256(value.encode()).hexdigest()[:16]
+    assert copied == text, (f"the text changed: {len(copied):,} characters ({digest(copied)}), "
+                            f"expected {len(text):,} ({digest(text)})")
+
+
+def one_long_line(length):
+    """Letters only: no space or other break point anywhere in the line."""
+    letters = string.ascii_letters
+    return (letters * (length // len(letters) + 1))[:length]
+
+
+def over_the_limits(text, shot=None, alert_timeout=10):
+    """alert_timeout only tells a hang from slowness: speed is the benchmarks' matter."""
     def case(session, out):
         session.start()
         session.paste(text)
         session.key("ctrl+Return")
-        session.wait_for_alert()
+        session.wait_for_alert(alert_timeout)
         session.screenshot(shot, out) if shot else None
         session.key("Return")  # dismisses the alert
         session.assert_running()
-        assert session.editor_text() == text
+        assert_same_text(session.editor_text(), text)
         assert session.urls() == []
         session.key("Escape")
         assert session.wait_exit() == 0
         assert session.urls() == []
     return case
 
+
+LONG_LINE = 1_000_000
 
 HUGE_LINES = 340_000
 
@@ -311,6 +379,154 @@ def huge_paste(session, out):
     assert session.urls() == []
     session.key("Escape")
     assert session.wait_exit() == 0
+
+
+class SilentServer:
+    """A Unix socket that takes every connection and never answers, as a hung server does.
+    `address` is a path, or a name in the abstract namespace when it starts with a NUL."""
+
+    def __init__(self, address):
+        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            self._socket.bind(address)
+            self._socket.listen(16)
+        except OSError:
+            self._socket.close()
+            raise
+        self._connections = []
+        self._thread = threading.Thread(target=self._take, daemon=True)
+        self._thread.start()
+
+    def _take(self):
+        while True:
+            try:
+                connection, _ = self._socket.accept()
+            except OSError:
+                return
+            self._connections.append(connection)
+
+    def close(self):
+        self._socket.shutdown(socket.SHUT_RDWR)  # wakes the accept()
+        self._thread.join(5)
+        self._socket.close()
+        for connection in self._connections:
+            connection.close()
+
+
+def silent_display(session):
+    """An X display that nothing serves: a free display number whose abstract socket, the one
+    Xlib's connection tries first on Linux, is a silent server's."""
+    for number in range(900, 1000):
+        if any(os.path.exists(path) for path in (f"/tmp/.X11-unix/X{number}",
+                                                 f"/tmp/.X{number}-lock")):
+            continue
+        try:
+            server = SilentServer(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            continue
+        return server, {"DISPLAY": f":{number}", "QT_QPA_PLATFORM": "xcb"}, f"display server at :{number}"
+    raise AssertionError("no free display number")
+
+
+def silent_session_bus(session):
+    """A session bus that never answers, beside the desktop's real display."""
+    address = "unix:path=" + session.path("runtime/bus")
+    return SilentServer(session.path("runtime/bus")), {"DBUS_SESSION_BUS_ADDRESS": address}, \
+        f"session bus at {address}"
+
+
+# The program's time limit for its window to appear is 10 s: a little more for its exit.
+STARTUP_EXIT_WITHIN = 12
+
+
+def start_that_never_hangs(silent):
+    """The program gives up on a server that never answers, with one line saying which."""
+    def case(session, out):
+        server, env, waited_for = silent(session)
+        try:
+            started = time.monotonic()
+            session.launch(**env)
+            code = session.wait_exit(STARTUP_EXIT_WITHIN)
+            took = time.monotonic() - started
+        finally:
+            server.close()
+        lines = session.stderr_lines()
+        print(f"  exit {code} after {took:.1f} s: {lines}")
+        assert code == 1, code
+        assert len(lines) == 1, lines
+        assert waited_for in lines[0] and "did not answer" in lines[0], lines[0]
+    return case
+
+
+def settled(measure, unlike=None, timeout=5):
+    """What measure() gives once it has stopped changing (and differs from `unlike`): a window
+    manager draws a new or retitled frame a moment later."""
+    values, deadline = [], time.monotonic() + timeout
+    while True:
+        value = measure()
+        values = (values + [value])[-3:]
+        if len(values) == 3 and len(set(values)) == 1 and value and value != unlike:
+            return value
+        assert time.monotonic() < deadline, f"not settled: {values}"
+        time.sleep(0.1)
+
+
+def caption_width(desktop, window):
+    """The width of the caption the window manager draws in the window's title bar: the run of
+    columns nearest the bar's middle whose pixels differ from the bar's own colour (the commonest
+    in each row), letters joined across gaps narrower than a letter."""
+    x, y, width, _ = desktop.frame(window)
+    top = desktop.frame_extents(window)[2]
+    columns = set()
+    for row in desktop.pixels((x, y, width, top))[3:-3]:  # clear of the frame's edge lines
+        background = Counter(row).most_common(1)[0][0]
+        columns.update(i for i, pixel in enumerate(row) if pixel != background)
+    runs = []
+    for column in sorted(columns):
+        if runs and column - runs[-1][1] <= max(top // 5, 3):
+            runs[-1][1] = column
+        else:
+            runs.append([column, column])
+    if not runs:
+        return 0
+    middle = width / 2
+    start, end = min(runs, key=lambda run: max(run[0] - middle, middle - run[1], 0))
+    return end - start + 1
+
+
+def check_alert_reads_well(session, alert):
+    """The alert's title is the application's name, also in WM_NAME on X, where window lists
+    and tools read only that; it is transient for the window; where the window manager honours
+    the program's hints it offers no minimize. Returns what completes the check once the alert
+    has gone: where a window manager frames it, the caption it drew is as wide as the same
+    caption drawn where there is room for it, on the program's window retitled."""
+    desktop, facts = session.desktop, session.facts
+    name = facts.application_name
+    assert desktop.title(alert) == name, f"the alert's title is {desktop.title(alert)!r}"
+    has = desktop.capabilities
+    if "x11" in has:
+        display = desktop.display
+        assert display.property(alert, "_NET_WM_NAME") == name.encode(), "no _NET_WM_NAME"
+        assert display.property(alert, "WM_TRANSIENT_FOR") == [session.window], "not transient"
+    if "motif hints" in has:
+        actions = display.property(alert, "_NET_WM_ALLOWED_ACTIONS") or []
+        assert display.atom("_NET_WM_ACTION_MINIMIZE") not in actions, "minimize offered"
+    if "frames" not in has:
+        return lambda: None
+    drawn = settled(lambda: caption_width(desktop, alert))
+    alert_width = desktop.frame(alert)[2]
+
+    def whole_caption():
+        before = caption_width(desktop, session.window)
+        display.set_title(session.window, name)
+        try:
+            full = settled(lambda: caption_width(desktop, session.window), unlike=before)
+        finally:
+            display.set_title(session.window, facts.title)
+        print(f"  the alert's frame {alert_width} px wide: its caption drawn "
+              f"{drawn} px, in full {full} px")
+        assert drawn >= full - 1, f"the alert's caption is cut: {drawn} px of {full}"
+    return whole_caption
 
 
 @dataclass
@@ -344,11 +560,13 @@ def failure_then_mended(broken):
         session.key("ctrl+Return")
         alert = session.wait_for_alert()
         session.desktop.assert_modal(alert, session.window)
+        caption_check = check_alert_reads_well(session, alert)
         if broken.screenshot:
             session.screenshot(broken.screenshot, out)
         session.key("Return")
         session.assert_running()
         session.desktop.wait_for_keyboard(session.window, "window")
+        caption_check()
         assert session.urls() == []
         session.private.register_handler()
         session.type("!")
@@ -367,6 +585,96 @@ def failure_then_mended(broken):
         assert session.wait_exit() == 0
         assert session.wait_for_urls(1) == [url("first%0Asecond!")], session.urls()
     return case
+
+
+# Return, Enter, Space and Escape with Ctrl or Alt: none of them answers an alert.
+KEYS_AN_ALERT_IGNORES = ["ctrl+Return", "ctrl+KP_Enter", "alt+Return", "ctrl+space",
+                         "ctrl+Escape"]
+
+
+def failure_ignores_modified_keys(session, out):
+    """Ctrl+Return twice quickly: the second comes while the failure alert shows, and neither it
+    nor any other key with Ctrl or Alt takes the alert away; Return does, and no second alert
+    follows."""
+    session.start()
+    session.desktop.keep_keyboard_on(session.window)
+    session.type("x")
+    session.key("ctrl+Return", "ctrl+Return")
+    alert = session.windows.wait(session.is_alert, timeout=10)
+    assert alert, "no alert stays up after Ctrl+Return twice"
+    session.key(*KEYS_AN_ALERT_IGNORES)
+    time.sleep(0.5)  # the keys handled, had they answered the alert it would have gone
+    assert alert in session.desktop.find_windows(session.process.pid), "the alert went"
+    session.key("Return")
+    wait_until(lambda: alert not in session.desktop.find_windows(session.process.pid),
+               "Return did not answer the alert")
+    assert session.windows.wait(session.is_alert, timeout=1) is None, "a second alert showed"
+    session.assert_running()
+    assert session.urls() == []
+    session.desktop.wait_for_keyboard(session.window, "window")
+    session.key("Escape")
+    assert session.wait_exit() == 0
+
+
+class InputMethod:
+    """ibus with its pinyin engine, in a D-Bus session of its own, with the program's home and
+    config folder: it writes its address where the program's input method module reads it."""
+
+    ENGINE = "libpinyin"
+
+    def __init__(self, session):
+        self.env = session.desktop.tool_environment()
+        self.env.update(HOME=session.path("home"), XDG_CONFIG_HOME=session.path("config"),
+                        XDG_CACHE_HOME=session.path("home/.cache"),
+                        XDG_DATA_HOME=session.path("data"),
+                        XDG_RUNTIME_DIR=session.path("runtime"), GSETTINGS_BACKEND="memory")
+        self.log = session.path("ibus.log")
+        with open(self.log, "w") as output:
+            self.process = subprocess.Popen(
+                ["dbus-run-session", "--", "ibus-daemon", "--panel=disable",
+                 "--emoji-extension=disable", "--replace"], env=self.env,
+                stdin=subprocess.DEVNULL, stdout=output, stderr=output, start_new_session=True)
+        try:
+            wait_until(lambda: glob.glob(session.path("config/ibus/bus/*"))
+                       or self.process.poll() is not None, "ibus wrote no address", 30)
+            assert self.process.poll() is None, "ibus ended: " + self.output()
+            # It answers 1 as it cannot set the keyboard layout, yet takes the engine.
+            self._ibus("engine", self.ENGINE)
+            wait_until(lambda: self._ibus("engine").stdout.strip() == self.ENGINE,
+                       f"ibus did not take {self.ENGINE}", 10)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _ibus(self, *args):
+        return subprocess.run(["ibus", *args], env=self.env, capture_output=True, text=True,
+                              timeout=30)
+
+    def output(self):
+        with open(self.log, errors="replace") as log:
+            return log.read()[-2000:]
+
+    def stop(self):
+        Desktop._end_group(self.process)
+
+
+def input_method_composition(session, out):
+    """A composition committed (nihao, then Space for its first candidate), a line, and one
+    still open when Ctrl+Return comes: the open one goes out too, as it shows."""
+    method = InputMethod(session)
+    try:
+        session.env["QT_IM_MODULE"] = "ibus"
+        session.start()
+        session.desktop.keep_keyboard_on(session.window)
+        session.type("nihao")
+        session.key("space")
+        session.key("Return")
+        session.type("xiexie")
+        session.key("ctrl+Return")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
+    finally:
+        method.stop()
 
 
 def empty_sends_nothing(session, out):
@@ -536,6 +844,27 @@ def own_icon(session, out):
 
 def centred(session, out):
     session.start()
+    assert_centred(session)
+    session.key("Escape")
+    assert session.wait_exit() == 0
+
+
+SCALE = 2
+
+
+def centred_when_scaled(session, out):
+    """Qt's geometry is then in logical pixels, X's and the frame's in device pixels: the window
+    is twice its size on the screen, and centred there."""
+    session.start()
+    width = wait_still(session.desktop, session.window)[2]
+    assert width == SCALE * session.facts.content[0], f"{width} device pixels wide"
+    assert_centred(session)
+    session.key("Escape")
+    assert session.wait_exit() == 0
+
+
+def assert_centred(session):
+    """The frame's centre within a pixel of the available area's, in X's device pixels."""
     desktop = session.desktop
     wait_still(desktop, session.window)
     area = desktop.available_area()
@@ -545,8 +874,6 @@ def centred(session, out):
     print(f"  frame {frame}, extents {desktop.frame_extents(session.window)}, available area "
           f"{area}, centre offset ({offset[0]:+g}, {offset[1]:+g})")
     assert_near(offset, (0, 0), 1, "frame centre minus the available area's centre")
-    session.key("Escape")
-    assert session.wait_exit() == 0
 
 
 def minimum_size(session, out):
@@ -614,12 +941,14 @@ def limits_alert(session, out):
     session.key("ctrl+Return")
     alert = session.wait_for_alert()
     session.desktop.assert_modal(alert, session.window)
+    caption_check = check_alert_reads_well(session, alert)
     session.screenshot("limits-alert.png", out)
     session.key("Return")
     session.assert_running()
     started = time.monotonic()
     session.desktop.wait_for_keyboard(session.window, "window")
     print(f"  the window has the focus again {time.monotonic() - started:.2f} s after the alert")
+    caption_check()
     session.key("BackSpace", "BackSpace")  # just within the limit
     session.key("ctrl+Return")
     assert session.wait_exit() == 0
@@ -649,6 +978,7 @@ class Case:
     run: Callable
     runs_on: Callable = everywhere  # a predicate over the desktop's capabilities
     handler_registered: bool = True  # the recorder is the things: handler from the start
+    env: dict = None  # on top of the program's environment
 
 
 def cases(facts):
@@ -675,10 +1005,16 @@ def cases(facts):
              space_presses_after("ctrl+shift+Tab", sends=True)),
         Case("keys: Alt+E opens the Edit menu", alt_e_opens_edit),
         Case("keys: F10 opens the first menu", f10_opens_the_first_menu),
+    ]
+    table += [Case(f"menus: Escape from a menu opened by {how} gives the keyboard back",
+                   escape_from_menu(opener)) for how, opener in MENU_OPENERS]
+    table += [
         Case(f"limits: {titles + 1} one-character titles",
              over_the_limits("x\n" * (titles + 1), shot="limits-alert.png"), plainest),
         Case(f"limits: one title of {length + 1:,} units", over_the_limits("y" * (length + 1)),
              plainest),
+        Case(f"limits: a pasted line of {LONG_LINE:,} letters", over_the_limits(
+            one_long_line(LONG_LINE), alert_timeout=60), plainest),
         Case("limits: a paste of 20 MB", huge_paste, plainest),
     ]
     # The alert's modality and the keyboard's return matter on every desktop, once.
@@ -686,7 +1022,18 @@ def cases(facts):
                    everywhere if i == 0 else plainest, handler_registered=False)
               for i, broken in enumerate(BROKEN_HANDLERS)]
     table += [
+        Case("failure: Ctrl+Return twice, and keys with Ctrl or Alt, leave the alert up",
+             failure_ignores_modified_keys, handler_registered=False),
+    ]
+    # Neither needs a window manager: once, on the plainest desktop.
+    table += [Case(f"start-up: {what} that never answers ends it with one line",
+                   start_that_never_hangs(silent), plainest)
+              for what, silent in [("a display server", silent_display),
+                                   ("a session bus", silent_session_bus)]]
+    table += [
         Case("empty: nothing is sent or shown", empty_sends_nothing, plainest),
+        Case("input method: a committed and an open composition are both sent",
+             input_method_composition, plainest),
         Case(f"ending: the {facts.buttons.cancel} button", cancel_button),
         # A Wayland client's close control is its own decoration; weston sends no close.
         Case("ending: the window's close control", close_control,
@@ -698,6 +1045,10 @@ def cases(facts):
         Case("window: the program's own icon", own_icon, needs("x11")),
         Case("window: the frame centred on the available area", centred,
              needs("client placement")),
+        # The frame, in device pixels, counted as logical ones would move the centre by half
+        # the title bar's height: the tallest title bar shows it best.
+        Case(f"window: the frame centred at QT_SCALE_FACTOR={SCALE}", centred_when_scaled,
+             needs("client placement", "room at scale 2"), env={"QT_SCALE_FACTOR": str(SCALE)}),
         Case(f"window: the frame cannot shrink below {minimum[0]} x {minimum[1]}", minimum_size),
         Case("window: in front and focused after a start while another window has the focus, "
              "typed text lands in the editor, Ctrl+Return hands over", in_front_and_focused),
@@ -713,7 +1064,8 @@ def run_cases(desktop, program, facts, table, screenshots):
     """Runs the cases one after another on the started desktop; returns (passed, failed)."""
     passed = failed = 0
     for case in table:
-        session = Session(desktop, program, facts, register=case.handler_registered)
+        session = Session(desktop, program, facts, register=case.handler_registered,
+                          env=case.env)
         started = time.monotonic()
         try:
             case.run(session, screenshots)

@@ -52,6 +52,15 @@ class Display:
         value = self.property(window, "WM_NAME")
         return value.decode("utf-8", "replace") if value else None
 
+    def set_title(self, window, title):
+        """Retitles another client's window, in WM_NAME and _NET_WM_NAME, as it would itself."""
+        encoded = title.encode()
+        target = self._window(window)
+        self._checked(lambda: (
+            target.change_property(self.atom("WM_NAME"), self.atom("UTF8_STRING"), 8, encoded),
+            target.change_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"), 8,
+                                   encoded)))
+
     def children(self, window):
         """The window's children, bottom first; none if it has gone."""
         tree = self._ask(lambda: self._window(window).query_tree())
@@ -60,6 +69,11 @@ class Display:
     def is_viewable(self, window):
         attributes = self._ask(lambda: self._window(window).get_attributes())
         return attributes is not None and attributes.map_state == X.IsViewable
+
+    def is_override_redirect(self, window):
+        """Whether the window manager is kept out of the window: a menu's or a tooltip's."""
+        attributes = self._ask(lambda: self._window(window).get_attributes())
+        return attributes is not None and bool(attributes.override_redirect)
 
     def property(self, window, name):
         """The window's property as a list of its items (formats 16 and 32), or as bytes, or None
