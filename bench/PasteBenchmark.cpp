@@ -2,8 +2,8 @@
 // out and drawn it, beside a bare QPlainTextEdit of the same size, on Qt's offscreen platform.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
-#include "platform/appkit/Object.h"
 #include "platform/appkit/TextView.h"
+#include "platform/desktop/Object.h"
 #include "platform/foundation/Selector.h"
 #include "ui/LaunchSequence.h"
 
