@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import backends  # noqa: E402  (the X server)
 import desktop_test  # noqa: E402  (sessions and the 20 MB list)
+from program import Facts, add_facts_argument  # noqa: E402  (the program's title and the like)
 
 
 def median(values):
@@ -82,24 +83,30 @@ def mapped_gio(pid):
     return sorted({lib for lib in GIO_LIBRARIES for name in names if name.startswith(lib + ".so")})
 
 
-def wait_for_window(desktop, pid, timeout=20):
+def wait_for_window(desktop, pid, facts, timeout=20):
     """The program's main window once it shows, looked for without pause: the harness's own
     watch polls at a pace too coarse for timing a start."""
     deadline = time.perf_counter() + timeout
     while time.perf_counter() < deadline:
         for window in desktop.find_windows(pid):
-            if desktop_test.is_window(desktop.title(window)):
+            if desktop.title(window) == facts.title:
                 return window
     raise RuntimeError("the window did not appear")
 
 
-def start_once(desktop, program, runtime):
+def floor_environment(facts):
+    """What the floors must show as the program does: its window's title, which is also how
+    the benchmarks find their windows."""
+    return {"BRINDLEPAD_BENCH_TITLE": facts.title}
+
+
+def start_once(desktop, program, runtime, facts):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
-    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime)
+    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime, **floor_environment(facts))
     started = time.perf_counter()
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    window = wait_for_window(desktop, process.pid)
+    window = wait_for_window(desktop, process.pid, facts)
     mapped = time.perf_counter()
     while not painted(desktop.display, window):
         if time.perf_counter() - mapped > 20:
@@ -113,7 +120,7 @@ def start_once(desktop, program, runtime):
     return (mapped - started) * 1e3, (shown - started) * 1e3, rss / 1024, gio
 
 
-def startup(build, runs):
+def startup(build, runs, facts):
     server = backends.BareXvfb()
     server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
@@ -122,13 +129,13 @@ def startup(build, runs):
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
     samples = {name: [] for name in programs}
     try:
-        start_once(server, programs["Brindlepad"], runtime)  # warm the caches once
+        start_once(server, programs["Brindlepad"], runtime, facts)  # warm the caches once
         for i in range(runs):
             order = list(programs.items())
             if i % 2:
                 order.reverse()
             for name, program in order:
-                samples[name].append(start_once(server, program, runtime))
+                samples[name].append(start_once(server, program, runtime, facts))
     finally:
         server.stop()
     return {name: tuple(median(s[k] for s in runs_) for k in range(3))
@@ -155,10 +162,11 @@ def self_test(build, runs):
 
 # The 20 MB submission ---------------------------------------------------------------------
 
-def submission(build, text, rounds):
+def submission(build, text, rounds, facts):
     server = backends.BareXvfb()
     server.start()
-    session = desktop_test.Session(server, os.path.abspath(os.path.join(build, "brindlepad")))
+    session = desktop_test.Session(server, os.path.abspath(os.path.join(build, "brindlepad")),
+                                   facts)
     times = []
     try:
         session.start()
@@ -190,23 +198,23 @@ def per_round(samples, name, floor):
     return median(a / b for a, b in zip(samples[name], samples[floor]))
 
 
-def quiet_environment(desktop, runtime):
+def quiet_environment(desktop, runtime, facts):
     """The programs' environment for a run: the display, a private runtime folder and no session
     bus, which D-Bus would otherwise try to start, differently from run to run."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_"))}
     env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime,
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent", **floor_environment(facts))
     return env
 
 
-def instructions(build, rounds):
+def instructions(build, rounds, facts):
     """Instructions from exec to the first moment the event loop would wait for input after the
     window has been drawn, under callgrind, with bench/IdleMarker ending the program there."""
     server = backends.BareXvfb()
     server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
     os.chmod(runtime, 0o700)
-    env = quiet_environment(server, runtime)
+    env = quiet_environment(server, runtime, facts)
     env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
@@ -233,7 +241,8 @@ def instructions(build, rounds):
             per_round(samples, "Brindlepad", "minimal Qt program"))
 
 
-def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
+def first_paint(build, rounds, facts,
+                desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
     """Exec to the window's first paint on each desktop, beside the minimal Qt program."""
     results = {}
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
@@ -245,13 +254,13 @@ def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, ba
         os.chmod(runtime, 0o700)
         samples = {name: [] for name in programs}
         try:
-            paint_once(desktop, programs["Brindlepad"], runtime)  # warm the caches once
+            paint_once(desktop, programs["Brindlepad"], runtime, facts)  # warm the caches
             for i in range(rounds):
                 order = list(programs.items())
                 if i % 2:
                     order.reverse()
                 for name, program in order:
-                    samples[name].append(paint_once(desktop, program, runtime))
+                    samples[name].append(paint_once(desktop, program, runtime, facts))
         finally:
             desktop.stop()
         results[kind.name] = ({name: median(v) for name, v in samples.items()},
@@ -259,11 +268,11 @@ def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, ba
     return results
 
 
-def paint_once(desktop, program, runtime):
-    process = subprocess.Popen([program], env=quiet_environment(desktop, runtime),
+def paint_once(desktop, program, runtime, facts):
+    process = subprocess.Popen([program], env=quiet_environment(desktop, runtime, facts),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = time.perf_counter()
-    window = wait_for_window(desktop, process.pid)
+    window = wait_for_window(desktop, process.pid, facts)
     while not painted(desktop.display, window):
         if time.perf_counter() - started > 20:
             raise RuntimeError("the window was never painted")
@@ -311,17 +320,20 @@ class KeyInjector:
 
 
 HOLD_MS = 1500  # how long the stand-in handler keeps running
+# Between the list landing in the editor and Ctrl+Return: about the shortest a person takes. The
+# program readies the hand-over in the background once the text changes, in this time.
+PAUSE_MS = 300
 
 
-def hand_over_once(server, injector, program, floor, filler=None):
+def hand_over_once(server, injector, program, floor, facts, filler=None):
     handler = os.path.join(os.path.dirname(program) if floor else os.path.join(
         os.path.dirname(program), "bench"), "HandlerMain")
-    session = desktop_test.Session(server, program, register=False)
+    session = desktop_test.Session(server, program, facts, register=False)
     stamps = session.path("stamps")
-    session.register_handler(f"{handler} {stamps} {HOLD_MS} %u")
+    session.private.register_handler(f"{handler} {stamps} {HOLD_MS} %u")
     session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
                        BRINDLEPAD_BENCH_HANDLER=handler, BRINDLEPAD_BENCH_STAMPS=stamps,
-                       BRINDLEPAD_BENCH_HOLD=str(HOLD_MS))
+                       BRINDLEPAD_BENCH_HOLD=str(HOLD_MS), **floor_environment(facts))
     try:
         session.start()
         if filler:
@@ -331,6 +343,7 @@ def hand_over_once(server, injector, program, floor, filler=None):
         session.paste("Buy oat milk\nCall the plumber")
         session.editor_text()
         session.key("ctrl+End")
+        time.sleep(PAUSE_MS / 1e3)  # the same for the program and its floor
         display = server.display
         pressed = injector.ctrl_return()
         gone = None
@@ -352,7 +365,7 @@ def hand_over_once(server, injector, program, floor, filler=None):
         session.stop()
 
 
-def hand_over(build, rounds, filler=None):
+def hand_over(build, rounds, facts, filler=None):
     """Ctrl+Return to the handler's main and to the window's going, beside a minimal Qt program
     that starts the same handler with posix_spawn and quits."""
     server = backends.BareXvfb()
@@ -367,7 +380,8 @@ def hand_over(build, rounds, filler=None):
             if i % 2:
                 order.reverse()
             for name, (program, floor) in order:
-                samples[name].append(hand_over_once(server, injector, program, floor, filler))
+                samples[name].append(
+                    hand_over_once(server, injector, program, floor, facts, filler))
     finally:
         injector.close()
         server.stop()
@@ -518,9 +532,11 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
         "Ctrl+Return (Return pressed through XTEST) to the handler's `main`, and to the window no "
         "longer being viewable, with a registered handler that keeps running "
         f"{HOLD_MS} ms. The floor is a minimal Qt window that starts the same handler with "
-        "`posix_spawn` and quits; \"after 20 MB\" pastes 20 MB into the editor and deletes it "
-        f"before the short list is pasted ({rounds['handover']} and {rounds['handover_big']} "
-        "rounds).",
+        "`posix_spawn` and quits. In both, Ctrl+Return comes "
+        f"{PAUSE_MS} ms after the short list has landed in the editor, about the shortest pause "
+        "a person makes between typing and sending; \"after 20 MB\" pastes 20 MB into the "
+        "editor and deletes it before the short list is pasted "
+        f"({rounds['handover']} and {rounds['handover_big']} rounds).",
         "",
         "| | Brindlepad | posix_spawn floor | ratio |",
         "|---|---|---|---|",
@@ -542,15 +558,15 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
     return "\n".join(lines)
 
 
-def startup_handover(build, rounds):
+def startup_handover(build, rounds, facts):
     print("instructions to idle ...", flush=True)
-    instr = instructions(build, rounds["instructions"])
+    instr = instructions(build, rounds["instructions"], facts)
     print("first paint ...", flush=True)
-    paints = first_paint(build, rounds["paint"])
+    paints = first_paint(build, rounds["paint"], facts)
     print("hand-over ...", flush=True)
-    handover = hand_over(build, rounds["handover"])
+    handover = hand_over(build, rounds["handover"], facts)
     print("hand-over after 20 MB ...", flush=True)
-    big = hand_over(build, rounds["handover_big"], filler=desktop_test.huge_list())
+    big = hand_over(build, rounds["handover_big"], facts, filler=desktop_test.huge_list())
     return startup_handover_report(instr, paints, handover, big, rounds)
 
 
@@ -563,6 +579,16 @@ def replace_section(document, text):
     return document[:start] + text.rstrip("\n") + "\n" + (document[end:] if end >= 0 else "")
 
 
+def facts_tool(build):
+    """The program's facts tool in the build: the tests' own, else the one built beside the
+    benchmarks."""
+    for where in ("tests", "bench"):
+        tool = os.path.join(build, where, "brindlepad-facts")
+        if os.access(tool, os.X_OK):
+            return tool
+    raise SystemExit(f"no brindlepad-facts in {build}: build it, or name it with --facts")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build-bench")
@@ -573,13 +599,15 @@ def main():
     parser.add_argument("--only-startup-handover", action="store_true",
                         help="measure only start-up to idle, first paint and the hand-over, and "
                              "replace that section of the results")
+    add_facts_argument(parser)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    facts = Facts(args.facts or facts_tool(args.build))
     rounds = {"instructions": 5, "paint": args.rounds, "handover": args.rounds // 2,
               "handover_big": max(3, args.rounds // 8)}
 
     if args.only_startup_handover:
-        text = startup_handover(args.build, rounds)
+        text = startup_handover(args.build, rounds, facts)
         print(text)
         if args.results:
             with open(args.results) as f:
@@ -597,15 +625,15 @@ def main():
     finally:
         os.unlink(file.name)
     print("start-up ...", flush=True)
-    starts = startup(args.build, args.runs)
+    starts = startup(args.build, args.runs, facts)
     print("self-test ...", flush=True)
     selftest = self_test(args.build, 200)
     print("20 MB submission ...", flush=True)
-    submit_ms, key_ms = submission(args.build, text, 3)
+    submit_ms, key_ms = submission(args.build, text, 3, facts)
 
     markdown = report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, args.runs,
                       len(text.encode()))
-    markdown = replace_section(markdown, startup_handover(args.build, rounds))
+    markdown = replace_section(markdown, startup_handover(args.build, rounds, facts))
     print(markdown)
     if args.results:
         with open(args.results, "w") as out:
