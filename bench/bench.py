@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs every benchmark beside its floor, measured in the same run, and writes the figures as a
 Markdown report: the core's throughput beside memcpy, start-up beside a minimal Qt program, the
 self-test beside a program that only loads the same libraries, a 20 MB submission beside
@@ -60,8 +60,7 @@ def painted(display, window):
     """Whether the window shows more than one colour along its editor's middle row."""
     x, y, width, height = display.geometry(window)
     row = y + height - 200
-    pixels = display.pixels((x, row, width, 1))
-    return len(set(pixels[i:i + 3] for i in range(0, len(pixels), 4))) > 1
+    return len(set(display.pixel_values((x, row, width, 1)))) > 1
 
 
 def resident_kib(pid):
@@ -392,6 +391,80 @@ def hand_over(build, rounds, facts, filler=None):
             "gone": {name: median(v) for name, v in gone.items()}}
 
 
+# Pasting into the editor -------------------------------------------------------------------
+
+PASTE_VARIANTS = (  # the benchmark's functions, as the report's columns name them
+    ("programEditorPaste", "program's editor, as set up"),
+    ("bareEditorPaste", "bare `QPlainTextEdit`"),
+    ("programEditorWrapAnywherePaste", "program's editor, `WrapAnywhere`"),
+    ("bareEditorWrapAnywherePaste", "bare, `WrapAnywhere`"),
+    ("programEditorWordWrapPaste", "program's editor, `WordWrap`"),
+)
+
+
+def paste(build):
+    """bench/PasteBenchmark's figures: for each input (by its label, in the benchmark's order),
+    each variant's milliseconds, or None where the benchmark left the run out."""
+    output = subprocess.run([os.path.join(build, "bench", "PasteBenchmark"),
+                             "--benchmark_format=json"], check=True, capture_output=True,
+                            text=True, timeout=3600).stdout
+    figures = {}
+    for run in json.loads(output)["benchmarks"]:
+        function, which = run["name"].rsplit("/", 1)
+        label = run.get("label") or which
+        assert not run.get("error_occurred") or "left out" in run.get("error_message", ""), run
+        row = figures.setdefault(int(which), {"input": label})
+        if run.get("label"):
+            row["input"] = run["label"]
+        row[function] = None if run.get("error_occurred") else run["real_time"]
+    return [figures[which] for which in sorted(figures)]
+
+
+PASTE_SECTION = "## Pasting large text into the editor"
+
+
+def paste_report(rows):
+    def cell(ms):
+        return "left out (minutes or more)" if ms is None else f"{ms:,.0f} ms"
+
+    def ratio(row):
+        # The bare editor at its quickest, whichever of its two modes that is.
+        floor = min(v for v in (row["bareEditorPaste"], row["bareEditorWrapAnywherePaste"])
+                    if v is not None)
+        return row["programEditorPaste"] / floor
+
+    lines = [
+        PASTE_SECTION,
+        "",
+        f"Run on {datetime.date.today().isoformat()} by `build-bench/bench/PasteBenchmark` "
+        f"(release build, offscreen platform, load average {os.getloadavg()[0]:.1f} at the "
+        "end). Each figure is the time from the paste (through the editor's `paste:` action, "
+        "from the clipboard) until the editor has laid the text out and drawn it once; slow "
+        "cases ran once. The program's editor is the one its launch sequence makes, in its "
+        "window; the floor is a bare `QPlainTextEdit` of the same size, and the ratio sets the "
+        "program's editor as set up beside the bare editor in the quicker of its two modes.",
+        "",
+        "| input | " + " | ".join(title for _, title in PASTE_VARIANTS) + " | ratio |",
+        "|---|" + "---|" * (len(PASTE_VARIANTS) + 1),
+    ]
+    for row in rows:
+        lines.append(f"| {row['input']} | "
+                     + " | ".join(cell(row[function]) for function, _ in PASTE_VARIANTS)
+                     + f" | {ratio(row):.2f} |")
+    lines += [
+        "",
+        "Qt's default wrap mode, `QTextOption::WrapAtWordBoundaryOrAnywhere`, lays out a line "
+        "without a word boundary in it in time that grows with about the cube of its length, so "
+        "the bare editor's runs of such lines above 256 KiB are left out rather than left to "
+        "hang. The program's editor wraps at word boundaries until a line holds a run of more "
+        "than 10,000 characters without a space; while one does, it wraps anywhere, which is "
+        "linear, and then costs what a bare editor costs in that mode. A million short lines "
+        "cost Qt a million text blocks whatever the wrap mode, and the bare editor pays it too.",
+        "",
+    ]
+    return "\n".join(lines)
+
+
 # Report -----------------------------------------------------------------------------------
 
 def cpu_model():
@@ -570,13 +643,15 @@ def startup_handover(build, rounds, facts):
     return startup_handover_report(instr, paints, handover, big, rounds)
 
 
-def replace_section(document, text):
-    """The report with its start-up and hand-over section replaced by text (or added)."""
-    start = document.find(SECTION)
+def replace_section(document, text, heading=SECTION):
+    """The report with the section whose heading starts with `heading` replaced by text (or
+    added); the other sections stay as they are."""
+    start = document.find(heading)
     if start < 0:
         return document.rstrip("\n") + "\n\n" + text
-    end = document.find("\n## ", start + len(SECTION))
-    return document[:start] + text.rstrip("\n") + "\n" + (document[end:] if end >= 0 else "")
+    end = document.find("\n## ", start + len(heading))
+    return (document[:start] + text.rstrip("\n") + "\n"
+            + ("\n" + document[end + 1:] if end >= 0 else ""))
 
 
 def facts_tool(build):
@@ -599,6 +674,9 @@ def main():
     parser.add_argument("--only-startup-handover", action="store_true",
                         help="measure only start-up to idle, first paint and the hand-over, and "
                              "replace that section of the results")
+    parser.add_argument("--only-paste", action="store_true",
+                        help="measure only pastes into the editor, and replace that section of "
+                             "the results")
     add_facts_argument(parser)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
@@ -606,14 +684,18 @@ def main():
     rounds = {"instructions": 5, "paint": args.rounds, "handover": args.rounds // 2,
               "handover_big": max(3, args.rounds // 8)}
 
-    if args.only_startup_handover:
-        text = startup_handover(args.build, rounds, facts)
+    if args.only_startup_handover or args.only_paste:
+        if args.only_startup_handover:
+            text, heading = startup_handover(args.build, rounds, facts), SECTION
+        else:
+            print("pastes into the editor ...", flush=True)
+            text, heading = paste_report(paste(args.build)), PASTE_SECTION
         print(text)
         if args.results:
             with open(args.results) as f:
                 document = f.read()
             with open(args.results, "w") as out:
-                out.write(replace_section(document, text))
+                out.write(replace_section(document, text, heading))
         return
 
     text = desktop_test.huge_list()
@@ -634,6 +716,8 @@ def main():
     markdown = report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, args.runs,
                       len(text.encode()))
     markdown = replace_section(markdown, startup_handover(args.build, rounds, facts))
+    print("pastes into the editor ...", flush=True)
+    markdown = replace_section(markdown, paste_report(paste(args.build)), PASTE_SECTION)
     print(markdown)
     if args.results:
         with open(args.results, "w") as out:
