@@ -522,7 +522,8 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "memory one second after it was mapped, when it also reads which of GIO's libraries "
         "(gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has mapped. The minimal "
         "program shows the same window, menus and widgets with plain Qt, none of Brindlepad's "
-        "code, and links nothing else. Brindlepad loads GIO only when it hands a list over.",
+        "code, and links nothing else. Brindlepad loads GIO only once the user starts typing, "
+        "when it readies the hand-over in the background.",
         "",
         "| program | mapped | painted | resident | GIO mapped while idle |",
         "|---|---|---|---|---|",
