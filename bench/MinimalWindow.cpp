@@ -12,7 +12,8 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QMainWindow window;
-    window.setWindowTitle("Add List to Things");
+    // The program's title, from bench.py, which finds the window by it.
+    window.setWindowTitle(qEnvironmentVariable("BRINDLEPAD_BENCH_TITLE"));
     QMenu *applicationMenu = window.menuBar()->addMenu("Brindlepad");
     applicationMenu->addAction("Quit", QKeySequence("Ctrl+Q"), &application, &QApplication::quit);
     QMenu *edit = window.menuBar()->addMenu("Edit");

@@ -2,8 +2,8 @@
 // out and drawn it, beside a bare QPlainTextEdit of the same size, on Qt's offscreen platform.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
-#include "platform/appkit/Object.h"
 #include "platform/appkit/TextView.h"
+#include "platform/desktop/Object.h"
 #include "platform/foundation/Selector.h"
 #include "ui/LaunchSequence.h"
 
@@ -19,7 +19,8 @@
 namespace {
 
 constexpr qsizetype MiB = 1024 * 1024;
-// The longest line without a word boundary measured under Qt's default wrap mode (see paste()).
+// The longest line without a word boundary the bare editor is measured with under Qt's default
+// wrap mode (see paste()).
 constexpr qsizetype slowWrapLimit = 256 * 1024;
 
 // One line of `length` characters with no space in it, such as a long token or a pasted blob:
@@ -96,10 +97,11 @@ void paste(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throu
         editor.setWordWrapMode(QTextOption::WrapMode(wrap));
     // Qt 6.4 lays out a line that has no word boundary, under its default wrap mode (at a word
     // boundary, else anywhere), in time that grows with about the cube of its length: 3 s for
-    // 200 KiB, 24 s for 400 KiB, so minutes for 1 MiB and days for 10 MiB. Those runs are left
-    // out rather than left to hang.
-    if (editor.wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && !text.contains(u' ')
-        && text.size() > slowWrapLimit) {
+    // 200 KiB, 24 s for 400 KiB, so minutes for 1 MiB and days for 10 MiB. Those runs of the bare
+    // editor are left out rather than left to hang; the program's editor, set up as it is, wraps
+    // such a line anywhere by itself, and that is what its runs measure.
+    if (!throughProgram && editor.wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
+        && !text.contains(u' ') && text.size() > slowWrapLimit) {
         editor.setWordWrapMode(setUp);
         state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
         return;

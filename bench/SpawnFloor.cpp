@@ -1,6 +1,7 @@
 // The floor for the hand-over: the same minimal Qt window as MinimalWindow, which on Ctrl+Return
 // starts the program named in BRINDLEPAD_BENCH_HANDLER with posix_spawn, its first argument the
-// file in BRINDLEPAD_BENCH_STAMPS and its second BRINDLEPAD_BENCH_HOLD, and quits at once.
+// file in BRINDLEPAD_BENCH_STAMPS and its second BRINDLEPAD_BENCH_HOLD, and quits at once. Its
+// title is the program's, from BRINDLEPAD_BENCH_TITLE.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     Editor editor;
-    editor.setWindowTitle("Add List to Things");
+    editor.setWindowTitle(qEnvironmentVariable("BRINDLEPAD_BENCH_TITLE"));
     editor.resize(560, 390);
     editor.show();
     editor.activateWindow();

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Runs every benchmark beside its floor, measured in the same run, and writes the figures as a
 Markdown report: the core's throughput beside memcpy, start-up beside a minimal Qt program, the
 self-test beside a program that only loads the same libraries, a 20 MB submission beside
@@ -20,6 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import backends  # noqa: E402  (the X server)
 import desktop_test  # noqa: E402  (sessions and the 20 MB list)
+from program import Facts, add_facts_argument  # noqa: E402  (the program's title and the like)
 
 
 def median(values):
@@ -59,8 +60,7 @@ def painted(display, window):
     """Whether the window shows more than one colour along its editor's middle row."""
     x, y, width, height = display.geometry(window)
     row = y + height - 200
-    pixels = display.pixels((x, row, width, 1))
-    return len(set(pixels[i:i + 3] for i in range(0, len(pixels), 4))) > 1
+    return len(set(display.pixel_values((x, row, width, 1)))) > 1
 
 
 def resident_kib(pid):
@@ -82,24 +82,30 @@ def mapped_gio(pid):
     return sorted({lib for lib in GIO_LIBRARIES for name in names if name.startswith(lib + ".so")})
 
 
-def wait_for_window(desktop, pid, timeout=20):
+def wait_for_window(desktop, pid, facts, timeout=20):
     """The program's main window once it shows, looked for without pause: the harness's own
     watch polls at a pace too coarse for timing a start."""
     deadline = time.perf_counter() + timeout
     while time.perf_counter() < deadline:
         for window in desktop.find_windows(pid):
-            if desktop_test.is_window(desktop.title(window)):
+            if desktop.title(window) == facts.title:
                 return window
     raise RuntimeError("the window did not appear")
 
 
-def start_once(desktop, program, runtime):
+def floor_environment(facts):
+    """What the floors must show as the program does: its window's title, which is also how
+    the benchmarks find their windows."""
+    return {"BRINDLEPAD_BENCH_TITLE": facts.title}
+
+
+def start_once(desktop, program, runtime, facts):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
-    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime)
+    env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime, **floor_environment(facts))
     started = time.perf_counter()
     process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    window = wait_for_window(desktop, process.pid)
+    window = wait_for_window(desktop, process.pid, facts)
     mapped = time.perf_counter()
     while not painted(desktop.display, window):
         if time.perf_counter() - mapped > 20:
@@ -113,7 +119,7 @@ def start_once(desktop, program, runtime):
     return (mapped - started) * 1e3, (shown - started) * 1e3, rss / 1024, gio
 
 
-def startup(build, runs):
+def startup(build, runs, facts):
     server = backends.BareXvfb()
     server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
@@ -122,13 +128,13 @@ def startup(build, runs):
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
     samples = {name: [] for name in programs}
     try:
-        start_once(server, programs["Brindlepad"], runtime)  # warm the caches once
+        start_once(server, programs["Brindlepad"], runtime, facts)  # warm the caches once
         for i in range(runs):
             order = list(programs.items())
             if i % 2:
                 order.reverse()
             for name, program in order:
-                samples[name].append(start_once(server, program, runtime))
+                samples[name].append(start_once(server, program, runtime, facts))
     finally:
         server.stop()
     return {name: tuple(median(s[k] for s in runs_) for k in range(3))
@@ -155,10 +161,11 @@ def self_test(build, runs):
 
 # The 20 MB submission ---------------------------------------------------------------------
 
-def submission(build, text, rounds):
+def submission(build, text, rounds, facts):
     server = backends.BareXvfb()
     server.start()
-    session = desktop_test.Session(server, os.path.abspath(os.path.join(build, "brindlepad")))
+    session = desktop_test.Session(server, os.path.abspath(os.path.join(build, "brindlepad")),
+                                   facts)
     times = []
     try:
         session.start()
@@ -190,23 +197,23 @@ def per_round(samples, name, floor):
     return median(a / b for a, b in zip(samples[name], samples[floor]))
 
 
-def quiet_environment(desktop, runtime):
+def quiet_environment(desktop, runtime, facts):
     """The programs' environment for a run: the display, a private runtime folder and no session
     bus, which D-Bus would otherwise try to start, differently from run to run."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_", "DBUS_"))}
     env.update(desktop.program_environment(), XDG_RUNTIME_DIR=runtime,
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent", **floor_environment(facts))
     return env
 
 
-def instructions(build, rounds):
+def instructions(build, rounds, facts):
     """Instructions from exec to the first moment the event loop would wait for input after the
     window has been drawn, under callgrind, with bench/IdleMarker ending the program there."""
     server = backends.BareXvfb()
     server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
     os.chmod(runtime, 0o700)
-    env = quiet_environment(server, runtime)
+    env = quiet_environment(server, runtime, facts)
     env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
@@ -233,7 +240,8 @@ def instructions(build, rounds):
             per_round(samples, "Brindlepad", "minimal Qt program"))
 
 
-def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
+def first_paint(build, rounds, facts,
+                desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
     """Exec to the window's first paint on each desktop, beside the minimal Qt program."""
     results = {}
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
@@ -245,13 +253,13 @@ def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, ba
         os.chmod(runtime, 0o700)
         samples = {name: [] for name in programs}
         try:
-            paint_once(desktop, programs["Brindlepad"], runtime)  # warm the caches once
+            paint_once(desktop, programs["Brindlepad"], runtime, facts)  # warm the caches
             for i in range(rounds):
                 order = list(programs.items())
                 if i % 2:
                     order.reverse()
                 for name, program in order:
-                    samples[name].append(paint_once(desktop, program, runtime))
+                    samples[name].append(paint_once(desktop, program, runtime, facts))
         finally:
             desktop.stop()
         results[kind.name] = ({name: median(v) for name, v in samples.items()},
@@ -259,11 +267,11 @@ def first_paint(build, rounds, desktops=(backends.BareXvfb, backends.Openbox, ba
     return results
 
 
-def paint_once(desktop, program, runtime):
-    process = subprocess.Popen([program], env=quiet_environment(desktop, runtime),
+def paint_once(desktop, program, runtime, facts):
+    process = subprocess.Popen([program], env=quiet_environment(desktop, runtime, facts),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = time.perf_counter()
-    window = wait_for_window(desktop, process.pid)
+    window = wait_for_window(desktop, process.pid, facts)
     while not painted(desktop.display, window):
         if time.perf_counter() - started > 20:
             raise RuntimeError("the window was never painted")
@@ -311,17 +319,20 @@ class KeyInjector:
 
 
 HOLD_MS = 1500  # how long the stand-in handler keeps running
+# Between the list landing in the editor and Ctrl+Return: about the shortest a person takes. The
+# program readies the hand-over in the background once the text changes, in this time.
+PAUSE_MS = 300
 
 
-def hand_over_once(server, injector, program, floor, filler=None):
+def hand_over_once(server, injector, program, floor, facts, filler=None):
     handler = os.path.join(os.path.dirname(program) if floor else os.path.join(
         os.path.dirname(program), "bench"), "HandlerMain")
-    session = desktop_test.Session(server, program, register=False)
+    session = desktop_test.Session(server, program, facts, register=False)
     stamps = session.path("stamps")
-    session.register_handler(f"{handler} {stamps} {HOLD_MS} %u")
+    session.private.register_handler(f"{handler} {stamps} {HOLD_MS} %u")
     session.env.update(DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent",
                        BRINDLEPAD_BENCH_HANDLER=handler, BRINDLEPAD_BENCH_STAMPS=stamps,
-                       BRINDLEPAD_BENCH_HOLD=str(HOLD_MS))
+                       BRINDLEPAD_BENCH_HOLD=str(HOLD_MS), **floor_environment(facts))
     try:
         session.start()
         if filler:
@@ -331,6 +342,7 @@ def hand_over_once(server, injector, program, floor, filler=None):
         session.paste("Buy oat milk\nCall the plumber")
         session.editor_text()
         session.key("ctrl+End")
+        time.sleep(PAUSE_MS / 1e3)  # the same for the program and its floor
         display = server.display
         pressed = injector.ctrl_return()
         gone = None
@@ -352,7 +364,7 @@ def hand_over_once(server, injector, program, floor, filler=None):
         session.stop()
 
 
-def hand_over(build, rounds, filler=None):
+def hand_over(build, rounds, facts, filler=None):
     """Ctrl+Return to the handler's main and to the window's going, beside a minimal Qt program
     that starts the same handler with posix_spawn and quits."""
     server = backends.BareXvfb()
@@ -367,7 +379,8 @@ def hand_over(build, rounds, filler=None):
             if i % 2:
                 order.reverse()
             for name, (program, floor) in order:
-                samples[name].append(hand_over_once(server, injector, program, floor, filler))
+                samples[name].append(
+                    hand_over_once(server, injector, program, floor, facts, filler))
     finally:
         injector.close()
         server.stop()
@@ -376,6 +389,80 @@ def hand_over(build, rounds, filler=None):
     return {"ran": {name: median(v) for name, v in ran.items()},
             "ran_ratio": per_round(ran, "Brindlepad", "posix_spawn floor"),
             "gone": {name: median(v) for name, v in gone.items()}}
+
+
+# Pasting into the editor -------------------------------------------------------------------
+
+PASTE_VARIANTS = (  # the benchmark's functions, as the report's columns name them
+    ("programEditorPaste", "program's editor, as set up"),
+    ("bareEditorPaste", "bare `QPlainTextEdit`"),
+    ("programEditorWrapAnywherePaste", "program's editor, `WrapAnywhere`"),
+    ("bareEditorWrapAnywherePaste", "bare, `WrapAnywhere`"),
+    ("programEditorWordWrapPaste", "program's editor, `WordWrap`"),
+)
+
+
+def paste(build):
+    """bench/PasteBenchmark's figures: for each input (by its label, in the benchmark's order),
+    each variant's milliseconds, or None where the benchmark left the run out."""
+    output = subprocess.run([os.path.join(build, "bench", "PasteBenchmark"),
+                             "--benchmark_format=json"], check=True, capture_output=True,
+                            text=True, timeout=3600).stdout
+    figures = {}
+    for run in json.loads(output)["benchmarks"]:
+        function, which = run["name"].rsplit("/", 1)
+        label = run.get("label") or which
+        assert not run.get("error_occurred") or "left out" in run.get("error_message", ""), run
+        row = figures.setdefault(int(which), {"input": label})
+        if run.get("label"):
+            row["input"] = run["label"]
+        row[function] = None if run.get("error_occurred") else run["real_time"]
+    return [figures[which] for which in sorted(figures)]
+
+
+PASTE_SECTION = "## Pasting large text into the editor"
+
+
+def paste_report(rows):
+    def cell(ms):
+        return "left out (minutes or more)" if ms is None else f"{ms:,.0f} ms"
+
+    def ratio(row):
+        # The bare editor at its quickest, whichever of its two modes that is.
+        floor = min(v for v in (row["bareEditorPaste"], row["bareEditorWrapAnywherePaste"])
+                    if v is not None)
+        return row["programEditorPaste"] / floor
+
+    lines = [
+        PASTE_SECTION,
+        "",
+        f"Run on {datetime.date.today().isoformat()} by `build-bench/bench/PasteBenchmark` "
+        f"(release build, offscreen platform, load average {os.getloadavg()[0]:.1f} at the "
+        "end). Each figure is the time from the paste (through the editor's `paste:` action, "
+        "from the clipboard) until the editor has laid the text out and drawn it once; slow "
+        "cases ran once. The program's editor is the one its launch sequence makes, in its "
+        "window; the floor is a bare `QPlainTextEdit` of the same size, and the ratio sets the "
+        "program's editor as set up beside the bare editor in the quicker of its two modes.",
+        "",
+        "| input | " + " | ".join(title for _, title in PASTE_VARIANTS) + " | ratio |",
+        "|---|" + "---|" * (len(PASTE_VARIANTS) + 1),
+    ]
+    for row in rows:
+        lines.append(f"| {row['input']} | "
+                     + " | ".join(cell(row[function]) for function, _ in PASTE_VARIANTS)
+                     + f" | {ratio(row):.2f} |")
+    lines += [
+        "",
+        "Qt's default wrap mode, `QTextOption::WrapAtWordBoundaryOrAnywhere`, lays out a line "
+        "without a word boundary in it in time that grows with about the cube of its length, so "
+        "the bare editor's runs of such lines above 256 KiB are left out rather than left to "
+        "hang. The program's editor wraps at word boundaries until a line holds a run of more "
+        "than 10,000 characters without a space; while one does, it wraps anywhere, which is "
+        "linear, and then costs what a bare editor costs in that mode. A million short lines "
+        "cost Qt a million text blocks whatever the wrap mode, and the bare editor pays it too.",
+        "",
+    ]
+    return "\n".join(lines)
 
 
 # Report -----------------------------------------------------------------------------------
@@ -435,7 +522,8 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "memory one second after it was mapped, when it also reads which of GIO's libraries "
         "(gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has mapped. The minimal "
         "program shows the same window, menus and widgets with plain Qt, none of Brindlepad's "
-        "code, and links nothing else. Brindlepad loads GIO only when it hands a list over.",
+        "code, and links nothing else. Brindlepad loads GIO only once the user starts typing, "
+        "when it readies the hand-over in the background.",
         "",
         "| program | mapped | painted | resident | GIO mapped while idle |",
         "|---|---|---|---|---|",
@@ -518,9 +606,11 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
         "Ctrl+Return (Return pressed through XTEST) to the handler's `main`, and to the window no "
         "longer being viewable, with a registered handler that keeps running "
         f"{HOLD_MS} ms. The floor is a minimal Qt window that starts the same handler with "
-        "`posix_spawn` and quits; \"after 20 MB\" pastes 20 MB into the editor and deletes it "
-        f"before the short list is pasted ({rounds['handover']} and {rounds['handover_big']} "
-        "rounds).",
+        "`posix_spawn` and quits. In both, Ctrl+Return comes "
+        f"{PAUSE_MS} ms after the short list has landed in the editor, about the shortest pause "
+        "a person makes between typing and sending; \"after 20 MB\" pastes 20 MB into the "
+        "editor and deletes it before the short list is pasted "
+        f"({rounds['handover']} and {rounds['handover_big']} rounds).",
         "",
         "| | Brindlepad | posix_spawn floor | ratio |",
         "|---|---|---|---|",
@@ -542,25 +632,37 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
     return "\n".join(lines)
 
 
-def startup_handover(build, rounds):
+def startup_handover(build, rounds, facts):
     print("instructions to idle ...", flush=True)
-    instr = instructions(build, rounds["instructions"])
+    instr = instructions(build, rounds["instructions"], facts)
     print("first paint ...", flush=True)
-    paints = first_paint(build, rounds["paint"])
+    paints = first_paint(build, rounds["paint"], facts)
     print("hand-over ...", flush=True)
-    handover = hand_over(build, rounds["handover"])
+    handover = hand_over(build, rounds["handover"], facts)
     print("hand-over after 20 MB ...", flush=True)
-    big = hand_over(build, rounds["handover_big"], filler=desktop_test.huge_list())
+    big = hand_over(build, rounds["handover_big"], facts, filler=desktop_test.huge_list())
     return startup_handover_report(instr, paints, handover, big, rounds)
 
 
-def replace_section(document, text):
-    """The report with its start-up and hand-over section replaced by text (or added)."""
-    start = document.find(SECTION)
+def replace_section(document, text, heading=SECTION):
+    """The report with the section whose heading starts with `heading` replaced by text (or
+    added); the other sections stay as they are."""
+    start = document.find(heading)
     if start < 0:
         return document.rstrip("\n") + "\n\n" + text
-    end = document.find("\n## ", start + len(SECTION))
-    return document[:start] + text.rstrip("\n") + "\n" + (document[end:] if end >= 0 else "")
+    end = document.find("\n## ", start + len(heading))
+    return (document[:start] + text.rstrip("\n") + "\n"
+            + ("\n" + document[end + 1:] if end >= 0 else ""))
+
+
+def facts_tool(build):
+    """The program's facts tool in the build: the tests' own, else the one built beside the
+    benchmarks."""
+    for where in ("tests", "bench"):
+        tool = os.path.join(build, where, "brindlepad-facts")
+        if os.access(tool, os.X_OK):
+            return tool
+    raise SystemExit(f"no brindlepad-facts in {build}: build it, or name it with --facts")
 
 
 def main():
@@ -573,19 +675,28 @@ def main():
     parser.add_argument("--only-startup-handover", action="store_true",
                         help="measure only start-up to idle, first paint and the hand-over, and "
                              "replace that section of the results")
+    parser.add_argument("--only-paste", action="store_true",
+                        help="measure only pastes into the editor, and replace that section of "
+                             "the results")
+    add_facts_argument(parser)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    facts = Facts(args.facts or facts_tool(args.build))
     rounds = {"instructions": 5, "paint": args.rounds, "handover": args.rounds // 2,
               "handover_big": max(3, args.rounds // 8)}
 
-    if args.only_startup_handover:
-        text = startup_handover(args.build, rounds)
+    if args.only_startup_handover or args.only_paste:
+        if args.only_startup_handover:
+            text, heading = startup_handover(args.build, rounds, facts), SECTION
+        else:
+            print("pastes into the editor ...", flush=True)
+            text, heading = paste_report(paste(args.build)), PASTE_SECTION
         print(text)
         if args.results:
             with open(args.results) as f:
                 document = f.read()
             with open(args.results, "w") as out:
-                out.write(replace_section(document, text))
+                out.write(replace_section(document, text, heading))
         return
 
     text = desktop_test.huge_list()
@@ -597,15 +708,17 @@ def main():
     finally:
         os.unlink(file.name)
     print("start-up ...", flush=True)
-    starts = startup(args.build, args.runs)
+    starts = startup(args.build, args.runs, facts)
     print("self-test ...", flush=True)
     selftest = self_test(args.build, 200)
     print("20 MB submission ...", flush=True)
-    submit_ms, key_ms = submission(args.build, text, 3)
+    submit_ms, key_ms = submission(args.build, text, 3, facts)
 
     markdown = report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, args.runs,
                       len(text.encode()))
-    markdown = replace_section(markdown, startup_handover(args.build, rounds))
+    markdown = replace_section(markdown, startup_handover(args.build, rounds, facts))
+    print("pastes into the editor ...", flush=True)
+    markdown = replace_section(markdown, paste_report(paste(args.build)), PASTE_SECTION)
     print(markdown)
     if args.results:
         with open(args.results, "w") as out:
