@@ -10,10 +10,12 @@
 #include "platform/desktop/ApplicationDelegate.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
+#include <QLibrary>
 #include <QList>
-#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPixmap>
@@ -47,16 +49,11 @@ struct StartupMessages
     QString missingPlatform; // the first requested plugin that is not installed
     QString failedPlatform; // the first plugin that could not start
     QString failedPlatformLoadError; // why its library could not be loaded, if that was it
-    QString pendingLoadError; // the last library that could not be loaded, for the next plugin
     qsizetype platformAttemptsEnd = 0; // the held messages up to here are the attempts'
-    bool pluginLoaderDebugWanted = false; // the user asked for the plugin loader's own messages
 };
 StartupMessages *startupMessages = nullptr;
 
 const char selfTestNote[] = "(brindlepad --self-test runs without one)";
-// Qt tells why a plugin's library would not load only in this category's debug messages, so they
-// are turned on while QApplication starts and kept from the user unless asked for.
-const char pluginLoaderCategory[] = "qt.core.plugin.loader";
 
 QString missingPluginText(const QString &platform)
 {
@@ -168,16 +165,39 @@ void waitForSessionBus()
         QStringLiteral("Qt's accessibility support waits for it before the window can appear"));
 }
 
-QLoggingCategory::CategoryFilter categoryFilterAfterStart = nullptr;
-
-void revealPluginLoadErrors(QLoggingCategory *category)
+// Why the platform plugin's library could not be loaded: its path and the loader's reason, or
+// empty when it loads after all. Qt says why only in debug messages that cost every start dear,
+// so the library is loaded once more here, on the way to the message, where it fails again.
+QString pluginLoadError(const QString &platform, const QString &searchedFolder)
 {
-    if (categoryFilterAfterStart)
-        categoryFilterAfterStart(category);
-    if (std::strcmp(category->categoryName(), pluginLoaderCategory) == 0) {
-        startupMessages->pluginLoaderDebugWanted = category->isDebugEnabled();
-        category->setEnabled(QtDebugMsg, true);
+    QStringList folders;
+    if (!searchedFolder.isEmpty())
+        folders.append(searchedFolder);
+    for (const QString &path : QCoreApplication::libraryPaths())
+        folders.append(path + QStringLiteral("/platforms"));
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        for (const QFileInfo &file : dir.entryInfoList(QDir::Files)) {
+            const QString name = file.completeBaseName();
+            if (!QLibrary::isLibrary(file.fileName())
+                || (name != QStringLiteral("libq") + platform
+                    && name != QStringLiteral("q") + platform))
+                continue;
+            QLibrary library(file.filePath());
+            if (library.load()) {
+                library.unload();
+                continue;
+            }
+            QString error = library.errorString();
+            const QString prefix = QStringLiteral("Cannot load library %1: ").arg(file.filePath());
+            if (error.startsWith(prefix))
+                error.remove(0, prefix.size());
+            if (!error.startsWith(u'('))
+                error = QStringLiteral("(%1)").arg(error);
+            return QStringLiteral("%1 %2").arg(file.filePath(), error);
+        }
     }
+    return {};
 }
 
 void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
@@ -198,23 +218,6 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
         std::fflush(stderr);
         std::_Exit(1);
     }
-    if (context.category && std::strcmp(context.category, pluginLoaderCategory) == 0) {
-        // Qt 6's library loader, in these words, when dlopen() fails on a plugin.
-        static const QRegularExpression loadFailed(
-            QStringLiteral("^QLibraryPrivate::loadPlugin failed on \"(.*)\" : \"(.*)\"$"));
-        if (const QRegularExpressionMatch match = loadFailed.match(text); match.hasMatch()) {
-            const QString path = match.captured(1);
-            QString error = match.captured(2);
-            const QString prefix = QStringLiteral("Cannot load library %1: ").arg(path);
-            if (error.startsWith(prefix))
-                error.remove(0, prefix.size());
-            if (!error.startsWith(u'('))
-                error = QStringLiteral("(%1)").arg(error);
-            messages.pendingLoadError = QStringLiteral("%1 %2").arg(path, error);
-        }
-        if (!messages.pluginLoaderDebugWanted)
-            return;
-    }
     if (holdThreadFailure(type, text))
         return;
     messages.held.append({type, text});
@@ -222,19 +225,18 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const
     static const QRegularExpression notFound(
         QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
     static const QRegularExpression notStarted(
-        QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\""));
+        QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\" in \"([^\"]*)\""));
     if (const QRegularExpressionMatch match = notFound.match(text); match.hasMatch()) {
         if (messages.missingPlatform.isEmpty())
             messages.missingPlatform = match.captured(1);
         messages.platformAttemptsEnd = messages.held.size();
-        messages.pendingLoadError.clear();
     } else if (const QRegularExpressionMatch match = notStarted.match(text); match.hasMatch()) {
         if (messages.failedPlatform.isEmpty()) {
             messages.failedPlatform = match.captured(1);
-            messages.failedPlatformLoadError = messages.pendingLoadError;
+            messages.failedPlatformLoadError
+                = pluginLoadError(match.captured(1), match.captured(2));
         }
         messages.platformAttemptsEnd = messages.held.size();
-        messages.pendingLoadError.clear();
     }
 }
 
@@ -249,9 +251,7 @@ QApplication *startQApplication()
     startupMessages = &messages;
     waitForDisplay();
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
-    categoryFilterAfterStart = QLoggingCategory::installFilter(revealPluginLoadErrors);
     auto *application = new QApplication(argc, argv);
-    QLoggingCategory::installFilter(categoryFilterAfterStart);
     qInstallMessageHandler(previous);
     startupMessages = nullptr;
     if (messages.platformAttemptsEnd > 0) {
