@@ -34,7 +34,6 @@ std::unique_ptr<Gio> loadGio()
         && resolve(library, "g_object_unref", gio->objectUnref)
         && resolve(library, "g_shell_parse_argv", gio->shellParseArgv)
         && resolve(library, "g_find_program_in_path", gio->findProgramInPath)
-        && resolve(library, "g_spawn_async", gio->spawnAsync)
         && resolve(library, "g_strfreev", gio->strfreev) && resolve(library, "g_free", gio->free)
         && resolve(library, "g_error_free", gio->errorFree);
     if (!complete) {

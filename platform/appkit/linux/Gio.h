@@ -25,7 +25,6 @@ struct Gio
     decltype(&g_object_unref) objectUnref;
     decltype(&g_shell_parse_argv) shellParseArgv;
     decltype(&g_find_program_in_path) findProgramInPath;
-    decltype(&g_spawn_async) spawnAsync;
     decltype(&g_strfreev) strfreev;
     decltype(&g_free) free;
     decltype(&g_error_free) errorFree;
