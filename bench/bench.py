@@ -119,6 +119,19 @@ def start_once(desktop, program, runtime, facts):
     return (mapped - started) * 1e3, (shown - started) * 1e3, rss / 1024, gio
 
 
+def alternating(programs, rounds, measure):
+    """Measures each program once a round, in alternating order so that neither always goes
+    first; the samples by program name."""
+    samples = {name: [] for name in programs}
+    for i in range(rounds):
+        order = list(programs.items())
+        if i % 2:
+            order.reverse()
+        for name, program in order:
+            samples[name].append(measure(program))
+    return samples
+
+
 def startup(build, runs, facts):
     server = backends.BareXvfb()
     server.start()
@@ -126,15 +139,10 @@ def startup(build, runs, facts):
     os.chmod(runtime, 0o700)
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
-    samples = {name: [] for name in programs}
     try:
         start_once(server, programs["Brindlepad"], runtime, facts)  # warm the caches once
-        for i in range(runs):
-            order = list(programs.items())
-            if i % 2:
-                order.reverse()
-            for name, program in order:
-                samples[name].append(start_once(server, program, runtime, facts))
+        samples = alternating(
+            programs, runs, lambda program: start_once(server, program, runtime, facts))
     finally:
         server.stop()
     return {name: tuple(median(s[k] for s in runs_) for k in range(3))
@@ -147,15 +155,13 @@ def startup(build, runs, facts):
 def self_test(build, runs):
     programs = {"brindlepad --self-test": [os.path.join(build, "brindlepad"), "--self-test"],
                 "same libraries, returns at once": [os.path.join(build, "bench", "LinkedButIdle")]}
-    samples = {name: [] for name in programs}
-    for i in range(runs):
-        order = list(programs.items())
-        if i % 2:
-            order.reverse()
-        for name, command in order:
-            started = time.perf_counter()
-            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
-            samples[name].append((time.perf_counter() - started) * 1e3)
+
+    def run(command):
+        started = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        return (time.perf_counter() - started) * 1e3
+
+    samples = alternating(programs, runs, run)
     return {name: median(values) for name, values in samples.items()}
 
 
@@ -217,23 +223,20 @@ def instructions(build, rounds, facts):
     env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
     programs = {"Brindlepad": os.path.join(build, "brindlepad"),
                 "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
-    samples = {name: [] for name in programs}
+
+    def count(program):
+        with tempfile.TemporaryDirectory() as out:
+            done = subprocess.run(
+                ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.%p", program],
+                env=env, capture_output=True, text=True, timeout=300)
+        # Only the program's own process: a child forked on the way has its own.
+        own = [line for line in done.stderr.splitlines() if "Collected :" in line]
+        pid = min(int(line.split("==")[1]) for line in own)
+        return next(int(line.rsplit(":", 1)[1]) for line in own
+                    if int(line.split("==")[1]) == pid) / 1e6
+
     try:
-        for i in range(rounds):
-            order = list(programs.items())
-            if i % 2:
-                order.reverse()
-            for name, program in order:
-                with tempfile.TemporaryDirectory() as out:
-                    done = subprocess.run(
-                        ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.%p",
-                         program], env=env, capture_output=True, text=True, timeout=300)
-                    # Only the program's own process: a child forked on the way has its own.
-                    own = [line for line in done.stderr.splitlines() if "Collected :" in line]
-                    pid = min(int(line.split("==")[1]) for line in own)
-                    count = next(int(line.rsplit(":", 1)[1]) for line in own
-                                 if int(line.split("==")[1]) == pid)
-                samples[name].append(count / 1e6)
+        samples = alternating(programs, rounds, count)
     finally:
         server.stop()
     return ({name: median(values) for name, values in samples.items()},
@@ -251,15 +254,10 @@ def first_paint(build, rounds, facts,
         desktop.start()
         runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
         os.chmod(runtime, 0o700)
-        samples = {name: [] for name in programs}
         try:
             paint_once(desktop, programs["Brindlepad"], runtime, facts)  # warm the caches
-            for i in range(rounds):
-                order = list(programs.items())
-                if i % 2:
-                    order.reverse()
-                for name, program in order:
-                    samples[name].append(paint_once(desktop, program, runtime, facts))
+            samples = alternating(
+                programs, rounds, lambda program: paint_once(desktop, program, runtime, facts))
         finally:
             desktop.stop()
         results[kind.name] = ({name: median(v) for name, v in samples.items()},
@@ -372,15 +370,9 @@ def hand_over(build, rounds, facts, filler=None):
     injector = KeyInjector(server.display_name)
     programs = {"Brindlepad": (os.path.join(build, "brindlepad"), False),
                 "posix_spawn floor": (os.path.join(build, "bench", "SpawnFloor"), True)}
-    samples = {name: [] for name in programs}
     try:
-        for i in range(rounds):
-            order = list(programs.items())
-            if i % 2:
-                order.reverse()
-            for name, (program, floor) in order:
-                samples[name].append(
-                    hand_over_once(server, injector, program, floor, facts, filler))
+        samples = alternating(programs, rounds, lambda entry: hand_over_once(
+            server, injector, entry[0], entry[1], facts, filler))
     finally:
         injector.close()
         server.stop()
