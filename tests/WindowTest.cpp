@@ -419,7 +419,7 @@ TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
     typeText("one");
     QTest::keyClick(editor, letter(addButton()->text()).toLatin1(), Qt::AltModifier);
     // A mnemonic presses the button as a click would, shown pressed for a moment first.
-    QTest::qWaitFor([this] { return !desktop.requests.empty(); }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !desktop.requests.empty(); }, 1000));
     EXPECT_EQ(desktop.requests, (Requests{urlOf("one"), "terminate"}));
 }
 

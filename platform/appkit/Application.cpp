@@ -200,7 +200,7 @@ QString pluginLoadError(const QString &platform, const QString &searchedFolder)
     return {};
 }
 
-void holdStartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
     StartupMessages &messages = *startupMessages;
     if (type == QtFatalMsg) {
