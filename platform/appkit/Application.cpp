@@ -373,7 +373,7 @@ void Application::activateIgnoringOtherApps(bool ignoring)
     system::activateApplication(ignoring);
     if (!m_keyWindow)
         return;
-    m_keyWindow->qtWindow()->raise();
+    m_keyWindow->orderFront(nullptr);
     m_keyWindow->qtWindow()->activateWindow();
 }
 

@@ -93,6 +93,13 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     , m_styleMask(styleMask)
 {
     m_window->setWindowFlags(flagsOf(styleMask));
+    const bool resizable = styleMask & WindowStyleMaskResizable;
+    // The frame is the window manager's to draw by the window's decorations, all of them set by
+    // now where the window can be resized. Told now, before the window is filled (which takes
+    // long the first time, for the menu bar's fonts and style), the system has answered by the
+    // time the window is placed.
+    if (resizable)
+        system::windowCreated(*m_window);
     auto *content = new ContentView;
     m_window->setCentralWidget(content);
     const Menu *mainMenu = Application::sharedApplication().mainMenu();
@@ -100,9 +107,11 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
         m_window->setMenuBar(makeMenuBar(*mainMenu, m_window.get()));
     content->setFrame({0, 0, contentRect.width, contentRect.height});
     setContentSize(contentRect.size());
-    if (!(styleMask & WindowStyleMaskResizable))
+    if (!resizable) {
+        // A fixed size is a decoration too: no resize handles, no maximize button.
         m_window->setFixedSize(m_window->size());
-    system::windowCreated(*m_window);
+        system::windowCreated(*m_window);
+    }
 }
 
 Window::~Window()
@@ -241,10 +250,19 @@ void Window::makeKeyAndOrderFront(Object *)
                 poll->deleteLater();
         });
     }
-    m_window->raise();
+    orderFront(nullptr);
     m_window->activateWindow();
     Application::sharedApplication().setKeyWindow(this);
     Application::sharedApplication().windowDidAppear();
+}
+
+void Window::orderFront(Object *)
+{
+    // A window that is only now being shown is mapped on top of the others. Raising it as well
+    // restacks it once more, which Qt answers with round trips to the X server for the window's
+    // place and frame, all before the window's first frame is drawn.
+    if (const QWindow *handle = m_window->windowHandle(); handle && handle->isExposed())
+        m_window->raise();
 }
 
 bool Window::makeFirstResponder(View *view)

@@ -53,6 +53,8 @@ public:
     // bar included, or where the system itself centres windows.
     void center();
     void makeKeyAndOrderFront(Object *sender);
+    // Brings the window in front of the other windows.
+    void orderFront(Object *sender);
     // Gives the view the keyboard; answers whether it could.
     bool makeFirstResponder(View *view);
     View *firstResponder() const;
