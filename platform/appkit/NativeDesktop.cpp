@@ -132,7 +132,7 @@ bool NativeDesktop::openURL(const URL &url)
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible()) {
                 hidden.emplace_back(window);
-                window->hide();
+                system::hideForAMoment(*window);
             }
         }
     });
@@ -141,7 +141,7 @@ bool NativeDesktop::openURL(const URL &url)
     if (!opened && !hidden.empty()) {
         for (const QPointer<QWidget> &window : hidden) {
             if (window)
-                window->show();
+                system::showAgain(*window);
         }
         Application::sharedApplication().activateIgnoringOtherApps(true);
     }

@@ -13,6 +13,7 @@
 class QMainWindow;
 class QMessageBox;
 class QString;
+class QWidget;
 
 namespace platform {
 
@@ -45,8 +46,9 @@ double pointScale();
 // false, the window centres itself by windowFrame().
 bool centreWindow(QMainWindow &window);
 
-// Called once a window has been made, before it is filled and shown: asks ahead for what placing
-// it will need (an X11 window manager's frame), so that the answer is there when it is placed.
+// Called once a window has been made and its decorations set, before it is filled and shown:
+// asks ahead for what placing it will need (an X11 window manager's frame), so that the answer
+// is there when it is placed.
 void windowCreated(QMainWindow &window);
 
 // The frame that the desktop draws, or will draw, around the window: asked for before the window
@@ -56,6 +58,13 @@ void windowCreated(QMainWindow &window);
 // only once it has framed the window). In the window's device-independent pixels, which Qt
 // itself may not know of yet.
 std::optional<QMargins> windowFrame(QMainWindow &window);
+
+// Hides a shown window for a moment, keeping what showAgain() needs to show it where it was.
+void hideForAMoment(QWidget &window);
+
+// Shows a window that hideForAMoment() hid where it was: an X11 window manager lets go of a
+// hidden window, and may leave it somewhere else.
+void showAgain(QWidget &window);
 
 // The application
 

@@ -547,8 +547,9 @@ BROKEN_HANDLERS = [
 
 
 def failure_then_mended(broken):
-    """The failure alert: modal, and once it has gone the editor has the text and the keyboard;
-    with the handler mended the same list, and the "!" typed after the alert, go out."""
+    """The failure alert: modal, and once it has gone the window is where it was, and the editor
+    has the text and the keyboard; with the handler mended the same list, and the "!" typed after
+    the alert, go out."""
     def case(session, out):
         if broken.exec_line:
             session.private.register_handler(broken.exec_line)
@@ -557,6 +558,7 @@ def failure_then_mended(broken):
         session.type("first")
         session.key("Return")
         session.type("second")
+        placed = wait_still(session.desktop, session.window)
         session.key("ctrl+Return")
         alert = session.wait_for_alert()
         session.desktop.assert_modal(alert, session.window)
@@ -566,6 +568,11 @@ def failure_then_mended(broken):
         session.key("Return")
         session.assert_running()
         session.desktop.wait_for_keyboard(session.window, "window")
+        # A handler that started and then failed had the window hidden for a moment; where the
+        # program places its window, it comes back in the same place.
+        if "client placement" in session.desktop.capabilities:
+            back = wait_still(session.desktop, session.window)
+            assert back == placed, f"the window moved from {placed} to {back}"
         caption_check()
         assert session.urls() == []
         session.private.register_handler()
@@ -1017,10 +1024,13 @@ def cases(facts):
             one_long_line(LONG_LINE), alert_timeout=60), plainest),
         Case("limits: a paste of 20 MB", huge_paste, plainest),
     ]
-    # The alert's modality and the keyboard's return matter on every desktop, once.
+    # The alert's modality and the keyboard's return matter on every desktop, once; a handler
+    # that starts and then fails has the window hidden and shown again, which puts it back in
+    # the window manager's hands on every desktop where the program places its window.
     table += [Case(f"failure: {broken.name}, then mended", failure_then_mended(broken),
-                   everywhere if i == 0 else plainest, handler_registered=False)
-              for i, broken in enumerate(BROKEN_HANDLERS)]
+                   needs("client placement") if broken.exec_line else everywhere,
+                   handler_registered=False)
+              for broken in BROKEN_HANDLERS]
     table += [
         Case("failure: Ctrl+Return twice, and keys with Ctrl or Alt, leave the alert up",
              failure_ignores_modified_keys, handler_registered=False),

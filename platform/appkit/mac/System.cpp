@@ -52,6 +52,17 @@ std::optional<QMargins> windowFrame(QMainWindow &)
     return QMargins();
 }
 
+void hideForAMoment(QWidget &window)
+{
+    // A window ordered out keeps its place.
+    window.hide();
+}
+
+void showAgain(QWidget &window)
+{
+    window.show();
+}
+
 bool setsWindowIcons()
 {
     // A window icon would replace the bundle's icon in the Dock and in alerts with one drawn

@@ -1,0 +1,269 @@
+// What an X11 window manager does with the program's windows. The frame it draws around one:
+// asked for before the window is mapped (_NET_REQUEST_FRAME_EXTENTS), so that the window can be
+// centred by its frame at once, or read off the window once the window manager has framed it.
+// And where a window hidden for a moment comes back: where it was.
+#include "platform/appkit/System.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMargins>
+#include <QPoint>
+#include <QVariant>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <thread>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+
+// The 32-bit values of a property asked for, or none where it is not set.
+std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+xcb_get_property_cookie_t askProperty(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    return xcb_get_property(connection, false, window, property, type, 0, 1024);
+}
+
+std::vector<uint32_t> cardinals(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    return cardinals(connection, askProperty(connection, window, property, type));
+}
+
+// The window's _NET_FRAME_EXTENTS in the window's own pixels, if the window manager has set it.
+std::optional<QMargins> frameExtents(
+    xcb_connection_t *connection, xcb_window_t id, xcb_atom_t extents, const QMainWindow &window)
+{
+    const std::vector<uint32_t> values = cardinals(connection, id, extents, XCB_ATOM_CARDINAL);
+    if (values.size() != 4) // left, right, top, bottom
+        return std::nullopt;
+    // The window manager counts device pixels; the window's geometry is in Qt's
+    // device-independent ones, which differ on a scaled screen.
+    const qreal ratio = window.devicePixelRatioF();
+    return QMargins(qRound(values[0] / ratio), qRound(values[2] / ratio), qRound(values[1] / ratio),
+        qRound(values[3] / ratio));
+}
+
+// What the display tells of its window manager, asked once: the atoms, whether a window manager
+// runs, and whether it answers requests for the frame ahead of mapping.
+struct WindowManager
+{
+    xcb_window_t root = 0;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+    xcb_atom_t state = XCB_ATOM_NONE; // WM_STATE, which it sets on the windows it manages
+    bool running = false;
+    bool answersRequests = false;
+};
+
+// The root window that a new top-level window of the program's will have. The display's only
+// screen's where it has one, as nearly every display has, with no window of the program's
+// needed for it; otherwise the one the native window was made on, which makes it now.
+xcb_window_t rootWindow(xcb_connection_t *connection, const QWidget &window)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    if (xcb_setup_roots_length(setup) == 1)
+        return xcb_setup_roots_iterator(setup).data->root;
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(
+        connection, xcb_get_geometry(connection, xcb_window_t(window.winId())), nullptr);
+    const xcb_window_t root = geometry ? geometry->root : 0;
+    std::free(geometry);
+    return root;
+}
+
+WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
+{
+    WindowManager manager;
+    manager.root = root;
+    // Every atom asked for first, then the replies: one round trip.
+    const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+        "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "WM_STATE"};
+    constexpr int count = int(std::size(names));
+    xcb_intern_atom_cookie_t cookies[count];
+    for (int i = 0; i < count; ++i)
+        cookies[i] = xcb_intern_atom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[count];
+    for (int i = 0; i < count; ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+    }
+    const xcb_atom_t check = atoms[0], supported = atoms[1];
+    manager.request = atoms[2];
+    manager.extents = atoms[3];
+    manager.state = atoms[4];
+    // Atoms that no client has named yet: no window manager has run on this display.
+    if (!root || check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE
+        || manager.extents == XCB_ATOM_NONE)
+        return manager;
+    // A running window manager names a window of its own on the root, which names itself back;
+    // what a window manager that has quit leaves behind does not. What it supports is asked for
+    // in the same round trip.
+    const xcb_get_property_cookie_t checkCookie
+        = askProperty(connection, root, check, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t supportedCookie
+        = askProperty(connection, root, supported, XCB_ATOM_ATOM);
+    const std::vector<uint32_t> checkWindow = cardinals(connection, checkCookie);
+    const std::vector<uint32_t> supports = cardinals(connection, supportedCookie);
+    manager.running = checkWindow.size() == 1
+        && cardinals(connection, checkWindow.front(), check, XCB_ATOM_WINDOW) == checkWindow;
+    manager.answersRequests = manager.running && manager.request != XCB_ATOM_NONE
+        && std::find(supports.begin(), supports.end(), manager.request) != supports.end();
+    return manager;
+}
+
+// The display's connection where the window is an X11 one; the offscreen platform answers to
+// the X11 interface too, with no connection.
+xcb_connection_t *x11Connection()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+        return nullptr;
+    return x11->connection();
+}
+
+const WindowManager &windowManager(xcb_connection_t *connection, const QWidget &window)
+{
+    static const WindowManager manager
+        = askWindowManager(connection, rootWindow(connection, window));
+    return manager;
+}
+
+// Set on a window once its frame has been asked for.
+constexpr char frameRequested[] = "brindlepadFrameRequested";
+
+void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QMainWindow &window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = manager.request;
+    xcb_send_event(connection, false, manager.root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+    window.setProperty(frameRequested, true);
+}
+
+} // namespace
+
+void system::windowCreated(QMainWindow &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    // Only a window manager that answers needs the native window now, unmapped, with its
+    // decoration hints set: it answers while the window is filled. Made later, when it is shown,
+    // the native window is made where the window has been placed by then, instead of being made
+    // and then moved, which Qt follows with round trips to the X server for the window's place
+    // and frame before it is drawn.
+    const WindowManager &manager = windowManager(connection, window);
+    if (manager.answersRequests)
+        requestFrame(connection, manager, window);
+}
+
+std::optional<QMargins> system::windowFrame(QMainWindow &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return QMargins();
+    const WindowManager &manager = windowManager(connection, window);
+    if (!manager.running)
+        return QMargins();
+    // No window manager has seen a window that is not made yet.
+    if (!manager.answersRequests && !window.testAttribute(Qt::WA_WState_Created))
+        return std::nullopt;
+    const auto id = xcb_window_t(window.winId());
+    if (const std::optional<QMargins> known = frameExtents(connection, id, manager.extents, window))
+        return known;
+    // A window manager that frames windows without saying how first (KWin): the frame is known
+    // once it has framed the window.
+    if (!manager.answersRequests || window.isVisible())
+        return std::nullopt;
+    if (!window.property(frameRequested).toBool())
+        requestFrame(connection, manager, window);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
+    do {
+        if (const std::optional<QMargins> known
+            = frameExtents(connection, id, manager.extents, window))
+            return known;
+        // Finely, so that the window is not held back after the answer: each check is a round
+        // trip to the server already, and the pause only keeps it from spinning.
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+}
+
+// WM_STATE's first value once the window manager has let go of a window (ICCCM's WithdrawnState),
+// where it keeps the property rather than deleting it.
+constexpr uint32_t withdrawnState = 0;
+
+// Set on a window hidden for a moment: where it stood, in the root window's pixels.
+constexpr char placeBeforeHiding[] = "brindlepadPlaceBeforeHiding";
+
+void system::hideForAMoment(QWidget &window)
+{
+    if (xcb_connection_t *connection = x11Connection()) {
+        const WindowManager &manager = windowManager(connection, window);
+        xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(connection,
+            xcb_translate_coordinates(connection, xcb_window_t(window.winId()), manager.root, 0, 0),
+            nullptr);
+        if (place)
+            window.setProperty(placeBeforeHiding, QPoint(place->dst_x, place->dst_y));
+        std::free(place);
+    }
+    window.hide();
+}
+
+void system::showAgain(QWidget &window)
+{
+    xcb_connection_t *connection = x11Connection();
+    const QVariant place = window.property(placeBeforeHiding);
+    window.setProperty(placeBeforeHiding, QVariant());
+    if (connection && place.isValid()) {
+        const WindowManager &manager = windowManager(connection, window);
+        const auto id = xcb_window_t(window.winId());
+        // The window manager lets go of a hidden window by taking it out of its frame and
+        // removing WM_STATE; shown again before that, the window would still be in the frame
+        // being taken down. Once let go, the window stands where the manager left it, which may
+        // be where its frame's corner was (mutter), so it is put back where it was first.
+        if (manager.running && manager.state != XCB_ATOM_NONE) {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
+            auto managed = [&] {
+                const std::vector<uint32_t> state
+                    = cardinals(connection, id, manager.state, manager.state);
+                return !state.empty() && state.front() != withdrawnState;
+            };
+            while (managed() && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const QPoint point = place.toPoint();
+        const uint32_t position[] = {uint32_t(point.x()), uint32_t(point.y())};
+        xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    }
+    window.show();
+}
+
+} // namespace platform
