@@ -265,17 +265,49 @@ def first_paint(build, rounds, facts,
     return results
 
 
+# Between two looks at the screen: a look without pause would keep the X server busy, and the
+# program's own requests would wait behind it. Half a millisecond slows neither program, and is
+# the same for both.
+PAINT_POLL = 0.0005
+
+
+def middle_row(display, centre):
+    """16 pixels in the middle of the available area, where both programs centre their windows
+    and have their editors: one small read of the screen, and no window to look up in the window
+    tree, which takes longer than a start should be timed by."""
+    x, y = centre
+    return display.pixel_values((x - 8, y, 16, 1))
+
+
+def shown_over(display, centre, background):
+    """Whether a window shows in the middle of the screen: every pixel there has changed from the
+    background. A window that has not drawn itself yet shows what lies behind it, and a
+    compositor that fades a new window in (mutter) changes them all with its first frame."""
+    return all(a != b for a, b in zip(middle_row(display, centre), background))
+
+
 def paint_once(desktop, program, runtime, facts):
+    x, y, width, height = desktop.available_area()
+    centre = (x + width // 2, y + height // 2)
+    background = middle_row(desktop.display, centre)
     process = subprocess.Popen([program], env=quiet_environment(desktop, runtime, facts),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     started = time.perf_counter()
-    window = wait_for_window(desktop, process.pid, facts)
-    while not painted(desktop.display, window):
+    while not shown_over(desktop.display, centre, background):
         if time.perf_counter() - started > 20:
             raise RuntimeError("the window was never painted")
+        time.sleep(PAINT_POLL)
     shown = time.perf_counter()
     process.kill()
     process.wait(10)
+    # The next start begins on a still screen, with the window gone (and a compositor's
+    # animation of its going over), and takes what it shows then for the background.
+    last, since = None, time.perf_counter()
+    while time.perf_counter() - since < 0.1:
+        row = middle_row(desktop.display, centre)
+        if row != last:
+            last, since = row, time.perf_counter()
+        time.sleep(0.01)
     return (shown - started) * 1e3
 
 
@@ -582,7 +614,10 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
         "",
         f"Target ≤ 1.02×: {'met' if ratio <= 1.02 else 'missed'}.",
         "",
-        f"Exec to the first paint, wall clock ({rounds['paint']} rounds per desktop):",
+        f"Exec to the first paint, wall clock ({rounds['paint']} rounds per desktop): until the "
+        "pixels in the middle of the screen, where both windows have their editors, have all "
+        "changed, looked at every half millisecond. Under mutter that is its first composited "
+        "frame with the window, the start of its fade-in.",
         "",
         "| desktop | Brindlepad | minimal Qt program | ratio |",
         "|---|---|---|---|",
@@ -663,7 +698,10 @@ def main():
     parser.add_argument("--results", help="write the report here as well")
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=40,
-                        help="rounds of the first-paint and hand-over measurements")
+                        help="sets the hand-over rounds: half as many, and an eighth after 20 MB")
+    parser.add_argument("--paint-rounds", type=int, default=150,
+                        help="rounds of the first-paint measurement on each desktop: a start "
+                             "lasts a twentieth of a second, and a ratio of medians needs many")
     parser.add_argument("--only-startup-handover", action="store_true",
                         help="measure only start-up to idle, first paint and the hand-over, and "
                              "replace that section of the results")
@@ -674,7 +712,7 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     facts = Facts(args.facts or facts_tool(args.build))
-    rounds = {"instructions": 5, "paint": args.rounds, "handover": args.rounds // 2,
+    rounds = {"instructions": 5, "paint": args.paint_rounds, "handover": args.rounds // 2,
               "handover_big": max(3, args.rounds // 8)}
 
     if args.only_startup_handover or args.only_paste:
