@@ -46,9 +46,8 @@ double pointScale();
 // false, the window centres itself by windowFrame().
 bool centreWindow(QMainWindow &window);
 
-// Called once a window has been made and its decorations set, before it is filled and shown:
-// asks ahead for what placing it will need (an X11 window manager's frame), so that the answer
-// is there when it is placed.
+// Called once a window has been made, before it is filled and shown: asks ahead for what placing
+// it will need (an X11 window manager's frame), so that the answer is there when it is placed.
 void windowCreated(QMainWindow &window);
 
 // The frame that the desktop draws, or will draw, around the window: asked for before the window

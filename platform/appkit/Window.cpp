@@ -93,13 +93,6 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     , m_styleMask(styleMask)
 {
     m_window->setWindowFlags(flagsOf(styleMask));
-    const bool resizable = styleMask & WindowStyleMaskResizable;
-    // The frame is the window manager's to draw by the window's decorations, all of them set by
-    // now where the window can be resized. Told now, before the window is filled (which takes
-    // long the first time, for the menu bar's fonts and style), the system has answered by the
-    // time the window is placed.
-    if (resizable)
-        system::windowCreated(*m_window);
     auto *content = new ContentView;
     m_window->setCentralWidget(content);
     const Menu *mainMenu = Application::sharedApplication().mainMenu();
@@ -107,11 +100,9 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
         m_window->setMenuBar(makeMenuBar(*mainMenu, m_window.get()));
     content->setFrame({0, 0, contentRect.width, contentRect.height});
     setContentSize(contentRect.size());
-    if (!resizable) {
-        // A fixed size is a decoration too: no resize handles, no maximize button.
+    if (!(styleMask & WindowStyleMaskResizable))
         m_window->setFixedSize(m_window->size());
-        system::windowCreated(*m_window);
-    }
+    system::windowCreated(*m_window);
 }
 
 Window::~Window()
