@@ -203,6 +203,17 @@ def per_round(samples, name, floor):
     return median(a / b for a, b in zip(samples[name], samples[floor]))
 
 
+def per_round_interval(samples, name, floor):
+    """Where the median of the per-round ratios lies with 95 % confidence, whatever their
+    distribution: between the order statistics n/2 ∓ 0.98·√n. Starts on a shared machine vary by
+    a quarter from one to the next, and a median of a few dozen ratios by several percent."""
+    ratios = sorted(a / b for a, b in zip(samples[name], samples[floor]))
+    spread = 0.98 * len(ratios) ** 0.5
+    low = max(0, int(len(ratios) / 2 - spread))
+    high = min(len(ratios) - 1, int(len(ratios) / 2 + spread))
+    return ratios[low], ratios[high]
+
+
 def quiet_environment(desktop, runtime, facts):
     """The programs' environment for a run: the display, a private runtime folder and no session
     bus, which D-Bus would otherwise try to start, differently from run to run."""
@@ -261,7 +272,8 @@ def first_paint(build, rounds, facts,
         finally:
             desktop.stop()
         results[kind.name] = ({name: median(v) for name, v in samples.items()},
-                              per_round(samples, "Brindlepad", "minimal Qt program"))
+                              per_round(samples, "Brindlepad", "minimal Qt program"),
+                              per_round_interval(samples, "Brindlepad", "minimal Qt program"))
     return results
 
 
@@ -619,13 +631,13 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
         "changed, looked at every half millisecond. Under mutter that is its first composited "
         "frame with the window, the start of its fade-in.",
         "",
-        "| desktop | Brindlepad | minimal Qt program | ratio |",
-        "|---|---|---|---|",
+        "| desktop | Brindlepad | minimal Qt program | ratio | 95 % interval of the ratio |",
+        "|---|---|---|---|---|",
     ]
-    for name, (times, r) in paints.items():
+    for name, (times, r, (low, high)) in paints.items():
         lines.append(f"| {name} | {times['Brindlepad']:.1f} ms | "
-                     f"{times['minimal Qt program']:.1f} ms | {r:.3f} |")
-    worst = max(r for _, r in paints.values())
+                     f"{times['minimal Qt program']:.1f} ms | {r:.3f} | {low:.3f} to {high:.3f} |")
+    worst = max(r for _, r, _ in paints.values())
     lines += [
         "",
         f"Target ≤ 1.02× on each: {'met' if worst <= 1.02 else 'missed'} (worst {worst:.3f}).",
@@ -699,7 +711,7 @@ def main():
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=40,
                         help="sets the hand-over rounds: half as many, and an eighth after 20 MB")
-    parser.add_argument("--paint-rounds", type=int, default=150,
+    parser.add_argument("--paint-rounds", type=int, default=400,
                         help="rounds of the first-paint measurement on each desktop: a start "
                              "lasts a twentieth of a second, and a ratio of medians needs many")
     parser.add_argument("--only-startup-handover", action="store_true",
