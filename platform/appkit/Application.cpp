@@ -292,6 +292,7 @@ struct Application::Private
     ApplicationDelegate *delegate = nullptr;
     std::unique_ptr<Menu> mainMenu;
     std::unique_ptr<QMenuBar> applicationMenuBar;
+    bool terminated = false;
 };
 
 Application::Application()
@@ -328,11 +329,16 @@ void Application::setDelegate(ApplicationDelegate *delegate)
 
 int Application::run()
 {
-    QTimer::singleShot(0, d->application.get(), [this] {
-        waitFor(QString()); // the launch sequence, up to the window
-        if (d->delegate)
-            d->delegate->applicationDidFinishLaunching({this});
-    });
+    // Launching finishes before the loop takes its first event, as on a Mac. The window is made
+    // and shown by then, so the display server maps it while Qt sets up what it sets up on
+    // entering the loop (its accessibility bridge, a good part of a millisecond), instead of
+    // after it. Until the loop takes that event, the session bus is still what the start may be
+    // waiting for: the bridge asks it when the window is shown or the loop is entered.
+    if (d->delegate)
+        d->delegate->applicationDidFinishLaunching({this});
+    if (d->terminated)
+        return 0;
+    QTimer::singleShot(0, d->application.get(), [] { waitFor(QString()); });
     QApplication::exec();
     return 0;
 }
@@ -351,7 +357,9 @@ void Application::windowDidAppear()
 
 void Application::terminate(Object *)
 {
-    // Leaves every running event loop, a modal alert's included, so run() returns.
+    // Leaves every running event loop, a modal alert's included, so run() returns; remembered
+    // for a launch that ends before the main loop has started, where exit() alone is lost.
+    d->terminated = true;
     QCoreApplication::exit(0);
 }
 

@@ -29,8 +29,8 @@ public:
     // Not owned: the caller keeps the delegate alive while the loop runs.
     void setDelegate(ApplicationDelegate *delegate);
 
-    // Runs the event loop, calling the delegate's applicationDidFinishLaunching() from inside
-    // it first. Returns 0 once the application has terminated.
+    // Calls the delegate's applicationDidFinishLaunching(), then runs the event loop unless the
+    // application has terminated meanwhile. Returns 0 once it has terminated.
     int run();
 
     // Ends the event loop and with it the program, with status 0.
