@@ -62,6 +62,21 @@ std::optional<QMargins> frameExtents(
         qRound(values[3] / ratio));
 }
 
+// Asks until the answer is there or the time is up, and answers the last answer. Finely, so
+// that nothing is held back after the answer: each ask is a round trip to the server already,
+// and the pause only keeps it from spinning.
+template <typename Ask> auto askUntil(std::chrono::milliseconds limit, Ask ask) -> decltype(ask())
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        auto answer = ask();
+        if (answer || Clock::now() >= deadline)
+            return answer;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
 // What the display tells of its window manager, asked once: the atoms, whether a window manager
 // runs, and whether it answers requests for the frame ahead of mapping.
 struct WindowManager
@@ -201,18 +216,8 @@ std::optional<QMargins> system::windowFrame(QMainWindow &window)
         return std::nullopt;
     if (!window.property(frameRequested).toBool())
         requestFrame(connection, manager, window);
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(300);
-    do {
-        if (const std::optional<QMargins> known
-            = frameExtents(connection, id, manager.extents, window))
-            return known;
-        // Finely, so that the window is not held back after the answer: each check is a round
-        // trip to the server already, and the pause only keeps it from spinning.
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    } while (Clock::now() < deadline);
-    return std::nullopt;
+    return askUntil(std::chrono::milliseconds(300),
+        [&] { return frameExtents(connection, id, manager.extents, window); });
 }
 
 // WM_STATE's first value once the window manager has let go of a window (ICCCM's WithdrawnState),
@@ -249,15 +254,11 @@ void system::showAgain(QWidget &window)
         // being taken down. Once let go, the window stands where the manager left it, which may
         // be where its frame's corner was (mutter), so it is put back where it was first.
         if (manager.running && manager.state != XCB_ATOM_NONE) {
-            using Clock = std::chrono::steady_clock;
-            const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
-            auto managed = [&] {
+            askUntil(std::chrono::milliseconds(500), [&] {
                 const std::vector<uint32_t> state
                     = cardinals(connection, id, manager.state, manager.state);
-                return !state.empty() && state.front() != withdrawnState;
-            };
-            while (managed() && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                return state.empty() || state.front() == withdrawnState;
+            });
         }
         const QPoint point = place.toPoint();
         const uint32_t position[] = {uint32_t(point.x()), uint32_t(point.y())};
