@@ -20,12 +20,14 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -298,7 +300,16 @@ struct Application::Private
 Application::Application()
     : d(std::make_unique<Private>())
 {
-    d->application.reset(startQApplication());
+    {
+        // The fonts load while Qt connects to the display, and are waited for before the window,
+        // whose text needs them first.
+        std::thread fonts = system::loadFontsAhead();
+        const auto joinFonts = qScopeGuard([&fonts] {
+            if (fonts.joinable())
+                fonts.join();
+        });
+        d->application.reset(startQApplication());
+    }
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
     // Ties the window to the installed desktop entry (its icon and name in docks and panels).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));

@@ -13,6 +13,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <sched.h>
+#include <system_error>
 
 namespace platform::system {
 
@@ -54,6 +58,39 @@ bool centreWindow(QMainWindow &)
 void activateApplication(bool)
 {
     // Raising and activating the key window is all there is to it here.
+}
+
+std::thread loadFontsAhead()
+{
+    // Qt's font database begins with FcInit() when the first widget measures text: fontconfig then
+    // parses its XML configuration and maps its font caches, several milliseconds in which nothing
+    // of Qt or the display is needed. Begun here, it runs while Qt loads its plugins and connects;
+    // Qt's own FcInit() then finds it done. Fontconfig is thread-safe, and should Qt get there
+    // first, both load and one configuration is kept.
+    //
+    // Linux tends to queue a new thread on its parent's processor, where one of them then waits
+    // for milliseconds, which would cost the start what the thread saves: so the thread is sent to
+    // the others at once, by the first of the two that runs. With only the one processor there is
+    // no thread.
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    if (sched_getaffinity(0, sizeof others, &others) != 0)
+        return {};
+    const int current = sched_getcpu();
+    if (current >= 0 && current < CPU_SETSIZE)
+        CPU_CLR(current, &others);
+    if (CPU_COUNT(&others) == 0)
+        return {};
+    try {
+        std::thread fonts([others] {
+            sched_setaffinity(0, sizeof others, &others);
+            FcInit();
+        });
+        pthread_setaffinity_np(fonts.native_handle(), sizeof others, &others);
+        return fonts;
+    } catch (const std::system_error &) {
+        return {}; // no thread to spare: Qt loads it when it needs it
+    }
 }
 
 bool setsWindowIcons()

@@ -63,6 +63,12 @@ void showAgain(QWidget &window)
     window.show();
 }
 
+std::thread loadFontsAhead()
+{
+    // Qt's fonts come from Core Text, which the system keeps loaded.
+    return {};
+}
+
 bool setsWindowIcons()
 {
     // A window icon would replace the bundle's icon in the Dock and in alerts with one drawn
