@@ -17,6 +17,10 @@ int main(int argc, char **argv)
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     testing::InitGoogleTest(&argc, argv);
-    platform::Application::sharedApplication();
+    // Listing the tests (as the build does to register them) needs no application: starting one
+    // would load the fonts, and fontconfig's own leaks would be reported outside the suppressions
+    // that test runs have.
+    if (!GTEST_FLAG_GET(list_tests))
+        platform::Application::sharedApplication();
     return RUN_ALL_TESTS();
 }
