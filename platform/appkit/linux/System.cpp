@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
 #include <sched.h>
@@ -68,6 +69,14 @@ std::thread loadFontsAhead()
     // Qt's own FcInit() then finds it done. Fontconfig is thread-safe, and should Qt get there
     // first, both load and one configuration is kept.
     //
+    // It is the fontconfig that Qt's GUI library brought in, looked up rather than linked: linked,
+    // it would stand early in the order in which the loader looks for every symbol of every
+    // library, which costs more than the one lookup here. Without it (a Qt without fontconfig),
+    // there is nothing to load ahead.
+    const auto init = reinterpret_cast<decltype(&FcInit)>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init)
+        return {};
+
     // Linux tends to queue a new thread on its parent's processor, where one of them then waits
     // for milliseconds, which would cost the start what the thread saves: so the thread is sent to
     // the others at once, by the first of the two that runs. With only the one processor there is
@@ -82,9 +91,9 @@ std::thread loadFontsAhead()
     if (CPU_COUNT(&others) == 0)
         return {};
     try {
-        std::thread fonts([others] {
+        std::thread fonts([others, init] {
             sched_setaffinity(0, sizeof others, &others);
-            FcInit();
+            init();
         });
         pthread_setaffinity_np(fonts.native_handle(), sizeof others, &others);
         return fonts;
