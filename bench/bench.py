@@ -642,6 +642,11 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
         "",
         f"Target ≤ 1.02× on each: {'met' if worst <= 1.02 else 'missed'} (worst {worst:.3f}).",
         "",
+        "Most of the difference is fontconfig's configuration and font caches, which Brindlepad "
+        "loads on a second processor while Qt connects to the display; the minimal program loads "
+        "them as Qt does by itself, on its main thread, when its editor first measures text. "
+        "The instructions to idle count both threads.",
+        "",
         "Ctrl+Return (Return pressed through XTEST) to the handler's `main`, and to the window no "
         "longer being viewable, with a registered handler that keeps running "
         f"{HOLD_MS} ms. The floor is a minimal Qt window that starts the same handler with "
