@@ -4,10 +4,10 @@
 #include "platform/appkit/StartupWatchdog.h"
 #include "support/Process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -264,10 +264,21 @@ public:
             == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(report[1]);
-        char number[16] = {};
-        if (started && read(report[0], number, sizeof number - 1) > 0)
-            m_display = ":" + std::string(number, std::strcspn(number, "\n"));
+        // Xvfb writes the number and the newline apart, and ends itself if the second write
+        // finds the pipe closed: the report is read to its newline before the pipe is let go.
+        std::string number;
+        char chunk[16];
+        ssize_t got = 0;
+        while (started && number.find('\n') == std::string::npos
+            && (got = read(report[0], chunk, sizeof chunk)) != 0) {
+            if (got > 0)
+                number.append(chunk, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
+        }
         close(report[0]);
+        if (number.find('\n') != std::string::npos)
+            m_display = ":" + number.substr(0, number.find('\n'));
     }
     ~OwnXServer()
     {
