@@ -266,19 +266,18 @@ public:
         close(report[1]);
         // Xvfb writes the number and the newline apart, and ends itself if the second write
         // finds the pipe closed: the report is read to its newline before the pipe is let go.
-        std::string number;
-        char chunk[16];
-        ssize_t got = 0;
-        while (started && number.find('\n') == std::string::npos
-            && (got = read(report[0], chunk, sizeof chunk)) != 0) {
+        std::string reply;
+        while (started && reply.find('\n') == std::string::npos) {
+            char chunk[16];
+            const ssize_t got = read(report[0], chunk, sizeof chunk);
             if (got > 0)
-                number.append(chunk, static_cast<std::size_t>(got));
-            else if (errno != EINTR)
+                reply.append(chunk, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR)
                 break;
         }
         close(report[0]);
-        if (number.find('\n') != std::string::npos)
-            m_display = ":" + number.substr(0, number.find('\n'));
+        if (const std::size_t end = reply.find('\n'); end != std::string::npos)
+            m_display = ":" + reply.substr(0, end);
     }
     ~OwnXServer()
     {
