@@ -19,6 +19,7 @@ FAKES = SOURCE / "tests" / "mac" / "fake-tools"
 MACHO_MAGIC = bytes.fromhex("cffaedfe0c00000100000000020000000000000000000000")
 QTCORE = "Contents/Frameworks/QtCore.framework/Versions/A/QtCore"
 COCOA_PLUGIN = "Contents/PlugIns/platforms/libqcocoa.dylib"
+SVG_PLUGIN = "Contents/PlugIns/imageformats/libqsvg.dylib"
 
 
 def deployment_target():
@@ -32,7 +33,6 @@ def info_plist():
         "MACOSX_BUNDLE_EXECUTABLE_NAME": "Brindlepad",
         "MACOSX_BUNDLE_GUI_IDENTIFIER": "org.brindlepad.Brindlepad",
         "MACOSX_BUNDLE_BUNDLE_NAME": "Brindlepad",
-        "MACOSX_BUNDLE_INFO_STRING": "Brindlepad",
         "MACOSX_BUNDLE_SHORT_VERSION_STRING": "1.0.0",
         "MACOSX_BUNDLE_BUNDLE_VERSION": "1.0.0",
         "MACOSX_BUNDLE_ICON_FILE": "org.brindlepad.Brindlepad.icns",
@@ -88,6 +88,10 @@ def good_bundle(root):
     # Plugins of older builds carry the older load command, with an older version: fine.
     macho(bundle / COCOA_PLUGIN, ["@rpath/QtCore.framework/Versions/A/QtCore"],
           rpaths=["@loader_path/../../Frameworks"], version_min="10.15")
+    # A plugin with no rpath of its own, as macdeployqt may leave one: dyld finds its @rpath/
+    # dependency through the executable's rpath.
+    macho(bundle / SVG_PLUGIN, ["@rpath/QtCore.framework/Versions/A/QtCore"],
+          build_version=minimum)
     return bundle
 
 
@@ -112,10 +116,16 @@ FAULTS = [
                      rpaths=["@executable_path/../Frameworks", "/opt/homebrew/lib"],
                      build_version=deployment_target()),
      "Contents/MacOS/Brindlepad has the rpath /opt/homebrew/lib, outside the bundle"),
-    ("an @rpath dependency that no rpath inside the bundle holds",
-     lambda b: macho(b / "Contents/MacOS/Brindlepad", ["@rpath/QtCore.framework/Versions/A/QtCore"],
+    ("an @rpath dependency that neither the file's nor the executable's rpaths lead to",
+     lambda b: macho(b / COCOA_PLUGIN, ["@rpath/QtSvg.framework/Versions/A/QtSvg"],
+                     rpaths=["@loader_path/../../Frameworks"], version_min="10.15"),
+     "libqcocoa.dylib links @rpath/QtSvg.framework/Versions/A/QtSvg, which neither its own nor "
+     "the executable's rpaths lead to in the bundle"),
+    ("an executable whose rpath leads nowhere, which a plugin relies on too",
+     lambda b: macho(b / "Contents/MacOS/Brindlepad", [],
                      rpaths=["@executable_path/../Libraries"], build_version=deployment_target()),
-     "links @rpath/QtCore.framework/Versions/A/QtCore, which none of its rpaths inside the bundle holds"),
+     "libqsvg.dylib links @rpath/QtCore.framework/Versions/A/QtCore, which neither its own nor "
+     "the executable's rpaths lead to in the bundle"),
     ("a library linked by absolute path from outside the bundle",
      lambda b: macho(b / COCOA_PLUGIN, ["/opt/homebrew/opt/qt/lib/QtGui.framework/Versions/A/QtGui"],
                      version_min="10.15"),
