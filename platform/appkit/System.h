@@ -48,7 +48,8 @@ double pointScale();
 bool centreWindow(QMainWindow &window);
 
 // Called once a window has been made, before it is filled and shown: asks ahead for what placing
-// it will need (an X11 window manager's frame), so that the answer is there when it is placed.
+// it will need (an X11 window manager's frame), so that the answer is there when it is placed;
+// on macOS it keeps the window's style to what its flags name, which Qt may widen.
 void windowCreated(QMainWindow &window);
 
 // The frame that the desktop draws, or will draw, around the window: asked for before the window
@@ -89,7 +90,9 @@ QString packageWithPlatformPlugin(const QString &platform);
 
 // Alerts and the workspace
 
-// Shows the alert modally and returns once the user has dismissed it.
+// Shows the alert modally and returns once the user has dismissed it. It is Qt's widget alert on
+// every system, the one the window tests run: on macOS, native dialogs are turned off for it, so
+// that Qt's macOS platform does not make an NSAlert of it that the program's key rules never reach.
 void runAlert(QMessageBox &box);
 
 // Hands the URL to the application that opens its scheme, and answers whether it did. Where the

@@ -5,6 +5,11 @@
 
 namespace platform::system {
 
+void windowCreated(QMainWindow &)
+{
+    // There is no NSWindow whose style could drift.
+}
+
 bool centreWindow(QMainWindow &)
 {
     // As System.mm answers on any platform but Qt's own macOS one.

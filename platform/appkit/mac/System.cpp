@@ -1,9 +1,10 @@
 // What macOS does its own way, apart from the AppKit calls in System.mm: one menu bar for the
-// whole application, no mnemonics, points as points, and the bundle's icon.
+// whole application, no mnemonics, points as points, the bundle's icon, and Qt's widget alert.
 #include "platform/appkit/System.h"
 
 #include "platform/appkit/Event.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
@@ -38,11 +39,6 @@ double pointScale()
     // A point is a point: the system font has one size, the one the layout was drawn for, and
     // the user's display scaling is Qt's device pixel ratio.
     return 1;
-}
-
-void windowCreated(QMainWindow &)
-{
-    // AppKit knows its frames; there is nothing to ask ahead.
 }
 
 std::optional<QMargins> windowFrame(QMainWindow &)
@@ -84,6 +80,12 @@ QString packageWithPlatformPlugin(const QString &)
 
 void runAlert(QMessageBox &box)
 {
+    // Qt's macOS platform would show a plain message box as a native NSAlert, whose keys are
+    // AppKit's, out of reach of the program's rules (⌘Return, which sent the list, and its key
+    // repeat must not dismiss the alert its failure raised), and which no test can run on the
+    // offscreen platform: the widget alert is the same on every macOS and Qt release, and is the
+    // one the window tests run.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // The window server gives a modal alert the keyboard and hands it back to the window below
     // when it closes; showing and activating the alert by hand first, as X servers without a
     // window manager need, can leave that window not key afterwards.

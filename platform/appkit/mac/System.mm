@@ -1,9 +1,11 @@
-// The AppKit calls of the macOS build: centring where AppKit centres, activation, and the shared
-// NSWorkspace for URLs. Kept to this file so that everything else builds without AppKit.
+// The AppKit calls of the macOS build: the window's style, centring where AppKit centres,
+// activation, and the shared NSWorkspace for URLs. Kept to this file so that everything else
+// builds without AppKit.
 #include "platform/appkit/System.h"
 
 #include "platform/foundation/URL.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 
@@ -11,11 +13,63 @@
 
 namespace platform::system {
 
-bool centreWindow(QMainWindow &qtWindow)
+namespace {
+
+bool onCocoa()
 {
     // Only Qt's own macOS platform has an NSView behind a window id; the offscreen platform of
     // the window tests, for one, has none.
-    if (QGuiApplication::platformName() != QLatin1String("cocoa"))
+    return QGuiApplication::platformName() == QLatin1String("cocoa");
+}
+
+// The window's style is what its flags name: newer Qt releases set
+// NSWindowStyleMaskMiniaturizable on a window without a minimize button and only disable the
+// button, so that the system still takes the window for one that can be minimized. Qt sets the
+// style whenever it makes the NSWindow or applies its flags or state, so it is put right after.
+class StyleKeeper : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void apply(QWidget &widget)
+    {
+        if (widget.windowFlags().testFlag(Qt::WindowMinimizeButtonHint) || !widget.internalWinId())
+            return;
+        NSWindow *window = reinterpret_cast<NSView *>(widget.internalWinId()).window;
+        if (window && (window.styleMask & NSWindowStyleMaskMiniaturizable))
+            window.styleMask = window.styleMask & ~NSWindowStyleMaskMiniaturizable;
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::WinIdChange:
+        case QEvent::Show:
+        case QEvent::ShowToParent: // sent once the native window is on screen
+        case QEvent::WindowStateChange:
+            apply(*static_cast<QWidget *>(watched));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void windowCreated(QMainWindow &window)
+{
+    // AppKit knows its frames; there is nothing to ask ahead. Only the style is kept.
+    if (!onCocoa())
+        return;
+    window.installEventFilter(new StyleKeeper(&window));
+    StyleKeeper::apply(window);
+}
+
+bool centreWindow(QMainWindow &qtWindow)
+{
+    if (!onCocoa())
         return false;
     // winId() makes the native view and its window now, before the window is shown.
     NSView *view = reinterpret_cast<NSView *>(qtWindow.winId());
@@ -54,7 +108,13 @@ bool openURL(const URL &url, const std::function<void()> &)
     @autoreleasepool {
         NSString *text = [NSString stringWithUTF8String:url.absoluteString().c_str()];
         NSURL *nativeURL = text ? [NSURL URLWithString:text] : nil;
-        return nativeURL && [[NSWorkspace sharedWorkspace] openURL:nativeURL];
+        if (!nativeURL)
+            return false;
+        // With no application for the scheme, -openURL: answers NO only after LaunchServices
+        // has shown a dialog of its own, quoting the whole URL, ahead of the program's alert.
+        // Asked first which application would open it, it answers nil without a word.
+        NSWorkspace *workspace = [NSWorkspace sharedWorkspace];
+        return [workspace URLForApplicationToOpenURL:nativeURL] && [workspace openURL:nativeURL];
     }
 }
 

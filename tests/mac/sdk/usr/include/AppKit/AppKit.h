@@ -1,10 +1,21 @@
 // AppKit as the Objective-C++ files see it here: GNUstep's AppKit, which parses as AppKit does
-// for what these files call, plus the calls of macOS 14 that GNUstep lacks, each marked with the
-// macOS that introduced it, so that a call not guarded by @available fails to compile.
+// for what these files call, plus the calls that GNUstep lacks, each marked with the macOS that
+// introduced it, so that a call newer than the deployment target and not guarded by @available
+// fails to compile.
 #include_next <AppKit/AppKit.h>
 #include <Availability.h>
 
 // macOS 14's cooperative activation: the active application yields to one that asks.
 @interface NSApplication (MacOS14Activation)
 - (void)activate API_AVAILABLE(macos(14.0));
+@end
+
+// macOS 10.6: a window's style changed after it was made.
+@interface NSWindow (MacOS106StyleMask)
+- (void)setStyleMask:(NSUInteger)styleMask API_AVAILABLE(macos(10.6));
+@end
+
+// macOS 10.6: the application that would open a URL, asked without opening it.
+@interface NSWorkspace (MacOS106URLHandler)
+- (NSURL *)URLForApplicationToOpenURL:(NSURL *)url API_AVAILABLE(macos(10.6));
 @end
