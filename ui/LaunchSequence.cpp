@@ -31,6 +31,8 @@ constexpr EditingCommand editingCommands[] = {
     {u"Select All", "selectAll:", u"a"},
 };
 
+} // namespace
+
 std::unique_ptr<Menu> makeMainMenu()
 {
     auto menuBar = std::make_unique<Menu>();
@@ -52,6 +54,8 @@ std::unique_ptr<Menu> makeMainMenu()
     editItem->setSubmenu(std::move(editMenu));
     return menuBar;
 }
+
+namespace {
 
 template <typename AView> AView *placed(AView *view, const entryWindow::Placement &placement)
 {

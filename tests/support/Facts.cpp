@@ -1,11 +1,14 @@
 // Prints what the tests outside C++ must know of the program, as one JSON object, from the
-// program's own sources: the window's texts, frames and masks, the batch limits and the alerts.
+// program's own sources: the window's texts, style, frames and masks, the menus, the batch limits
+// and the alerts.
 // The end-to-end and accessibility tests read it instead of restating it.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/Menu.h"
 #include "platform/appkit/QtString.h"
 #include "platform/foundation/String.h"
 #include "ui/EntryWindow.h"
+#include "ui/LaunchSequence.h"
 
 #include <QCoreApplication>
 
@@ -62,6 +65,24 @@ std::string alert(const Alert &a)
         + "}";
 }
 
+// The menu bar's menus in order, each with its items' titles and key equivalents.
+std::string menus(const Menu &bar)
+{
+    std::string out = "[";
+    for (const auto &menuItem : bar.items()) {
+        const Menu *menu = menuItem->submenu();
+        if (!menu)
+            continue;
+        std::string items = "[";
+        for (const auto &item : menu->items())
+            items += (items.size() > 1 ? "," : "") + std::string("{\"title\":")
+                + quoted(item->title()) + ",\"key\":" + quoted(item->keyEquivalent()) + "}";
+        out += (out.size() > 1 ? "," : "") + std::string("{\"title\":") + quoted(menu->title())
+            + ",\"items\":" + items + "]}";
+    }
+    return out + "]";
+}
+
 } // namespace
 
 int main()
@@ -78,11 +99,13 @@ int main()
         + ",\"alerts\":{\"limits\":" + alert(Controller::limitsAlert())
         + ",\"failure\":" + alert(Controller::failureAlert()) + "}" + ",\"buttons\":{\"cancel\":"
         + quoted(entryWindow::cancelTitle) + ",\"add\":" + quoted(entryWindow::addTitle) + "}"
-        + ",\"window\":{\"content\":" + rect(entryWindow::contentRect)
+        + ",\"window\":{\"styleMask\":" + std::to_string(entryWindow::styleMask)
+        + ",\"content\":" + rect(entryWindow::contentRect)
         + ",\"minSize\":" + numbers({entryWindow::minSize.width, entryWindow::minSize.height}) + "}"
         + ",\"views\":{\"hint\":" + placement(entryWindow::hint) + ",\"scrollView\":"
         + placement(entryWindow::scrollView) + ",\"cancel\":" + placement(entryWindow::cancelButton)
-        + ",\"add\":" + placement(entryWindow::addButton) + "}}\n";
+        + ",\"add\":" + placement(entryWindow::addButton) + "}"
+        + ",\"menus\":" + menus(*makeMainMenu()) + "}\n";
     std::fputs(json.c_str(), stdout);
     return 0;
 }

@@ -19,3 +19,12 @@
 @interface NSWorkspace (MacOS106URLHandler)
 - (NSURL *)URLForApplicationToOpenURL:(NSURL *)url API_AVAILABLE(macos(10.6));
 @end
+
+// macOS 10.9: whether any part of a window can be seen on screen.
+enum : NSUInteger { NSWindowOcclusionStateVisible = 1UL << 1 };
+@interface NSWindow (MacOS109Occlusion)
+- (NSUInteger)occlusionState API_AVAILABLE(macos(10.9));
+@end
+
+// macOS 10.12's name for the Command key's modifier flag.
+static const NSUInteger NSEventModifierFlagCommand = 1UL << 20;
