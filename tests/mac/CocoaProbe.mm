@@ -102,6 +102,9 @@ static int roundsLeft = 200; // every 0.1 s, for 20 s
 
 __attribute__((constructor)) static void startCocoaProbe()
 {
-    // Runs when the program loads, before its main(): the first look waits for its event loop.
-    [CocoaProbe performSelector:@selector(look) withObject:nil afterDelay:0.1];
+    // Runs when the program loads, before its main() and any autorelease pool of its own: the
+    // first look waits for its event loop.
+    @autoreleasepool {
+        [CocoaProbe performSelector:@selector(look) withObject:nil afterDelay:0.1];
+    }
 }
