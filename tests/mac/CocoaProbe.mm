@@ -1,8 +1,12 @@
-// Loaded into the real program by the cocoa smoke test (DYLD_INSERT_LIBRARIES), so that the test
-// sees the window and the menu bar as AppKit holds them without any code of the program's own for
-// tests, and without the accessibility permission that a look from outside would need. Once a
-// titled window is on screen it writes what it finds to the file named by COCOA_PROBE_REPORT as
-// JSON, then chooses Quit from the application menu as a user would, and the program ends itself.
+// Loaded into the real program by the cocoa tests (DYLD_INSERT_LIBRARIES), so that they see the
+// window, the menu bar and the alert as AppKit holds them without any code of the program's own
+// for tests, and without the accessibility permission that a look from outside would need. Once
+// a titled window is on screen it records it and the menus; with COCOA_PROBE_ALERT set it then
+// pastes a list over the batch limit and sends it with ⌘Return, as a user would, records the alert
+// that comes up, and presses ⌘Return (once, then repeating) and Escape on it. It writes what it
+// found to the file named by COCOA_PROBE_REPORT as JSON, then chooses Quit from the application
+// menu, and the program ends itself. Keys are posted to the application's own event queue, which
+// needs no permission; the pasteboard is given back as it was.
 #import <AppKit/AppKit.h>
 #include <cstdlib>
 
@@ -53,6 +57,43 @@ static int roundsLeft = 200; // every 0.1 s, for 20 s
     };
 }
 
+static NSMutableDictionary *report = [[NSMutableDictionary alloc] init];
+static NSWindow *mainWindow = nil;
+static NSWindow *alertWindow = nil;
+static NSString *savedPasteboard = nil;
+
++ (void)after:(NSTimeInterval)delay call:(SEL)selector
+{
+    // In every mode: a modal alert runs the event loop in a mode of its own.
+    [self performSelector:selector
+               withObject:nil
+               afterDelay:delay
+                  inModes:[NSArray arrayWithObject:NSRunLoopCommonModes]];
+}
+
++ (void)postKey:(NSString *)characters
+           code:(unsigned short)code
+      modifiers:(NSUInteger)modifiers
+         repeat:(BOOL)repeat
+             to:(NSWindow *)window
+{
+    const NSTimeInterval now = [[NSProcessInfo processInfo] systemUptime];
+    const NSEventType types[] = {NSEventTypeKeyDown, NSEventTypeKeyUp};
+    for (const NSEventType type : types) {
+        NSEvent *event = [NSEvent keyEventWithType:type
+                                          location:NSZeroPoint
+                                     modifierFlags:modifiers
+                                         timestamp:now
+                                      windowNumber:[window windowNumber]
+                                           context:nil
+                                        characters:characters
+                       charactersIgnoringModifiers:characters
+                                         isARepeat:repeat
+                                           keyCode:code];
+        [NSApp postEvent:event atStart:NO];
+    }
+}
+
 + (void)look
 {
     NSWindow *titled = nil;
@@ -61,13 +102,13 @@ static int roundsLeft = 200; // every 0.1 s, for 20 s
             titled = window;
     }
     if (!titled && --roundsLeft > 0) {
-        [self performSelector:@selector(look) withObject:nil afterDelay:0.1];
+        [self after:0.1 call:@selector(look)];
         return;
     }
     if (titled && roundsLeft > 0) {
         // Qt finishes placing and styling the window once it is shown: a moment to settle.
         roundsLeft = 0;
-        [self performSelector:@selector(look) withObject:nil afterDelay:0.5];
+        [self after:0.5 call:@selector(look)];
         return;
     }
     NSMutableArray *windows = [NSMutableArray array];
@@ -80,7 +121,84 @@ static int roundsLeft = 200; // every 0.1 s, for 20 s
         if ([item submenu])
             [menus addObject:[self describeMenu:[item submenu]]];
     }
-    NSDictionary *report = @{@"windows" : windows, @"menus" : menus};
+    [report setObject:windows forKey:@"windows"];
+    [report setObject:menus forKey:@"menus"];
+    mainWindow = [titled retain];
+    if (titled && std::getenv("COCOA_PROBE_ALERT"))
+        [self raiseAlert];
+    else
+        [self finish];
+}
+
++ (void)raiseAlert
+{
+    // One line more than a batch may hold, pasted into the editor (which has the keyboard from
+    // the start) and sent: the limits alert comes up, and nothing is handed to any application.
+    NSPasteboard *pasteboard = [NSPasteboard generalPasteboard];
+    savedPasteboard = [[pasteboard stringForType:NSPasteboardTypeString] retain];
+    NSMutableString *list = [NSMutableString string];
+    const long lines = std::strtol(std::getenv("COCOA_PROBE_ALERT"), nullptr, 10);
+    for (long line = 0; line < lines; ++line)
+        [list appendString:@"a\n"];
+    [pasteboard declareTypes:[NSArray arrayWithObject:NSPasteboardTypeString] owner:nil];
+    [pasteboard setString:list forType:NSPasteboardTypeString];
+    [report setObject:@([mainWindow isKeyWindow]) forKey:@"keyBeforeAlert"];
+    if (![mainWindow isKeyWindow])
+        [mainWindow makeKeyAndOrderFront:nil];
+    [self postKey:@"v" code:9 modifiers:NSEventModifierFlagCommand repeat:NO to:mainWindow];
+    [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:NO to:mainWindow];
+    [self after:1.5 call:@selector(inspectAlert)];
+}
+
++ (void)inspectAlert
+{
+    for (NSWindow *window in [NSApp windows]) {
+        if ([window isVisible] && window != mainWindow)
+            alertWindow = [window retain];
+    }
+    if (!alertWindow) {
+        [self restorePasteboard];
+        [self finish];
+        return;
+    }
+    NSMutableDictionary *alert =
+        [NSMutableDictionary dictionaryWithDictionary:[self describeWindow:alertWindow]];
+    // Qt's own windows hold Qt's view; a native NSAlert's window holds AppKit's.
+    [alert setObject:NSStringFromClass([[alertWindow contentView] class])
+              forKey:@"contentViewClass"];
+    [alert setObject:@([NSApp modalWindow] == alertWindow) forKey:@"modal"];
+    [report setObject:alert forKey:@"alert"];
+    // ⌘Return sent the list; pressed again, or held so that it repeats, it must not dismiss the
+    // alert its failure raised.
+    [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:NO to:alertWindow];
+    for (int repeat = 0; repeat < 3; ++repeat)
+        [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:YES to:alertWindow];
+    [self after:1.0 call:@selector(afterCommandReturn)];
+}
+
++ (void)afterCommandReturn
+{
+    [report setObject:@([alertWindow isVisible]) forKey:@"alertUpAfterCommandReturn"];
+    [self postKey:@"\x1b" code:53 modifiers:0 repeat:NO to:alertWindow];
+    [self after:1.0 call:@selector(afterEscape)];
+}
+
++ (void)afterEscape
+{
+    [report setObject:@([alertWindow isVisible]) forKey:@"alertUpAfterEscape"];
+    [self restorePasteboard];
+    [self finish];
+}
+
++ (void)restorePasteboard
+{
+    NSPasteboard *pasteboard = [NSPasteboard generalPasteboard];
+    [pasteboard declareTypes:[NSArray arrayWithObject:NSPasteboardTypeString] owner:nil];
+    [pasteboard setString:(savedPasteboard ?: @"") forType:NSPasteboardTypeString];
+}
+
++ (void)finish
+{
     NSData *json = [NSJSONSerialization dataWithJSONObject:report options:0 error:nullptr];
     const char *path = std::getenv("COCOA_PROBE_REPORT");
     if (path && json)
@@ -105,6 +223,6 @@ __attribute__((constructor)) static void startCocoaProbe()
     // Runs when the program loads, before its main() and any autorelease pool of its own: the
     // first look waits for its event loop.
     @autoreleasepool {
-        [CocoaProbe performSelector:@selector(look) withObject:nil afterDelay:0.1];
+        [CocoaProbe after:0.1 call:@selector(look)];
     }
 }

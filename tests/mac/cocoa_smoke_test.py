@@ -6,6 +6,12 @@ Miniaturizable, whatever Qt sets); a menu bar whose application menu holds Quit 
 Edit menu holds the program's editing commands on their keys; and that choosing Quit ends the
 program with status 0.
 
+With --alert it checks the alert instead: a list one line over the batch limit, pasted with ⌘V
+and sent with ⌘Return, brings up an alert that is Qt's own widget window (the one the window
+tests run), not a native NSAlert; ⌘Return, pressed again and held so that it repeats, leaves it
+up; Escape dismisses it. It uses the pasteboard for a moment and gives it back. The alert's texts
+are drawn by Qt and cannot be read through AppKit; the window tests check them.
+
 The window and the menus are read inside the program by tests/mac/CocoaProbe.mm, loaded with
 DYLD_INSERT_LIBRARIES: the program carries no code for tests, and reading them from outside,
 through the accessibility API or System Events, would need an accessibility permission that a CI
@@ -14,7 +20,7 @@ with the screen-recording permission). What the probe cannot see is how the wind
 DYLD_INSERT_LIBRARIES works on a bundle without the hardened runtime, as the build tree's and
 the ad-hoc signed one are; a Developer ID build refuses it.
 
-macOS only. Usage: cocoa_smoke_test.py BUNDLE PROBE FACTS
+macOS only. Usage: cocoa_smoke_test.py BUNDLE PROBE FACTS [--alert]
   BUNDLE  Brindlepad.app;  PROBE  the CocoaProbe library;  FACTS  the brindlepad-facts tool
 """
 import json
@@ -29,9 +35,13 @@ TIMEOUT = 60  # seconds for the program to start, be looked at and quit
 
 
 def main():
-    if len(sys.argv) != 4:
+    arguments = sys.argv[1:]
+    alert = "--alert" in arguments
+    if alert:
+        arguments.remove("--alert")
+    if len(arguments) != 3:
         sys.exit(__doc__)
-    bundle, probe, facts_tool = (pathlib.Path(argument) for argument in sys.argv[1:])
+    bundle, probe, facts_tool = (pathlib.Path(argument) for argument in arguments)
     facts = json.loads(subprocess.run([str(facts_tool)], capture_output=True, text=True,
                                       check=True).stdout)
     with open(bundle / "Contents" / "Info.plist", "rb") as f:
@@ -43,6 +53,8 @@ def main():
                        if not key.startswith("QT_")}
         environment.update(DYLD_INSERT_LIBRARIES=str(probe.resolve()),
                            COCOA_PROBE_REPORT=str(report_path), QT_QPA_PLATFORM="cocoa")
+        if alert:
+            environment["COCOA_PROBE_ALERT"] = str(facts["maximumTitleCount"] + 1)
         try:
             run = subprocess.run([str(executable)], env=environment, capture_output=True,
                                  text=True, timeout=TIMEOUT)
@@ -63,6 +75,9 @@ def main():
             problems.append(message)
 
     check(run.returncode == 0, f"Quit ends the program with status 0 (got {run.returncode})")
+    if alert:
+        check_alert(report, check)
+        return 1 if problems else 0
     titled = [w for w in report["windows"] if w["title"]]
     check(len(titled) == 1, f"one titled window is on screen (got {len(titled)})")
     if titled:
@@ -93,6 +108,20 @@ def main():
         expected = [(item["title"], item["key"], True) for item in wanted["items"]]
         check(got[:len(expected)] == expected, f"the Edit menu holds {expected} first (got {got})")
     return 1 if problems else 0
+
+
+def check_alert(report, check):
+    alert = report.get("alert")
+    check(alert is not None, "a list over the limit, sent with ⌘Return, brings up an alert")
+    if not alert:
+        return
+    check("QNSView" in alert["contentViewClass"],
+          f"the alert is Qt's widget window, not a native NSAlert (its view: "
+          f"{alert['contentViewClass']}, its window: {alert['class']})")
+    check(alert["modal"], "the alert is modal")
+    check(report.get("alertUpAfterCommandReturn") is True,
+          "⌘Return, pressed again and repeating, leaves the alert up")
+    check(report.get("alertUpAfterEscape") is False, "Escape dismisses the alert")
 
 
 if __name__ == "__main__":

@@ -28,3 +28,7 @@ enum : NSUInteger { NSWindowOcclusionStateVisible = 1UL << 1 };
 
 // macOS 10.12's name for the Command key's modifier flag.
 static const NSUInteger NSEventModifierFlagCommand = 1UL << 20;
+
+// macOS 10.12's names for the key event types.
+static const NSEventType NSEventTypeKeyDown = NSKeyDown;
+static const NSEventType NSEventTypeKeyUp = NSKeyUp;
