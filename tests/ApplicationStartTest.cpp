@@ -227,7 +227,9 @@ public:
     // that address is taken.
     bool listen(const std::string &address)
     {
-        m_socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Not inherited by the programs the test starts: set apart, as macOS has no SOCK_CLOEXEC.
+        m_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+        fcntl(m_socket, F_SETFD, FD_CLOEXEC);
         sockaddr_un name = {};
         name.sun_family = AF_UNIX;
         if (address.size() >= sizeof name.sun_path)

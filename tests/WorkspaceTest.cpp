@@ -40,7 +40,9 @@ protected:
         address.sun_family = AF_UNIX;
         ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
         socketPath.copy(address.sun_path, socketPath.size());
-        bus = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Not inherited by the handlers the test starts: set apart, as macOS has no SOCK_CLOEXEC.
+        bus = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(fcntl(bus, F_SETFD, FD_CLOEXEC), 0);
         ASSERT_EQ(bind(bus, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
         ASSERT_EQ(listen(bus, 16), 0);
         setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socketPath).c_str(), 1);

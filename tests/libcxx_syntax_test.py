@@ -27,8 +27,9 @@ missing selectors (a warning that names them), C++ errors in the Objective-C++ f
 unguarded new calls.
 
 Before the files, probes show the setup works as meant: the headers are libc++'s with the markup
-on, std::filesystem fails at macOS 10.14, and an unguarded -[NSApplication activate] fails while a
-guarded one compiles. A setup that quietly lost any of that cannot pass.
+on, std::filesystem fails at macOS 10.14, each of a table of Linux-only names fails while their
+Darwin counterparts compile, and an unguarded -[NSApplication activate] fails while a guarded one
+compiles. A setup that quietly lost any of that cannot pass.
 """
 import argparse
 import concurrent.futures
@@ -62,6 +63,48 @@ int main() { return int(std::string("ok").size()); }
 CXX_TOO_NEW = """#include <filesystem>
 bool root() { return std::filesystem::path("/").has_root_directory(); }
 """
+# What Darwin has where Linux has something of its own: must compile.
+CXX_DARWIN_HAS = """#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+int closeOnExec()
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    return fcntl(fd, F_SETFD, FD_CLOEXEC) | fcntl(fd, F_SETFL, O_NONBLOCK) | open("/", O_CLOEXEC);
+}
+int nap(const timespec *t) { return nanosleep(t, nullptr) | clock_gettime(CLOCK_MONOTONIC, nullptr); }
+int wait(const sigset_t *s, int *sig) { return sigwait(s, sig); }
+void *map() { return mmap(nullptr, 1, PROT_READ, MAP_PRIVATE | MAP_ANON, -1, 0); }
+long modified(const struct stat &s) { return s.st_mtimespec.tv_nsec + s.st_mtime; }
+"""
+# Names glibc has and Darwin lacks, each in a file that must fail to compile: (name, file).
+CXX_LINUX_ONLY = (
+    ("SOCK_CLOEXEC", "#include <sys/socket.h>\n"
+                     "int f() { return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }"),
+    ("SOCK_NONBLOCK", "#include <sys/socket.h>\n"
+                      "int f() { return socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0); }"),
+    ("sigtimedwait", "#include <signal.h>\n"
+                     "int f(const sigset_t *s) { return sigtimedwait(s, nullptr, nullptr); }"),
+    ("timer_create", "#include <time.h>\n"
+                     "int f(timer_t *t) { return timer_create(CLOCK_MONOTONIC, nullptr, t); }"),
+    ("clock_nanosleep", "#include <time.h>\n"
+                        "int f(const timespec *t) { return clock_nanosleep(0, 0, t, nullptr); }"),
+    ("CLOCK_BOOTTIME", "#include <time.h>\nint f = CLOCK_BOOTTIME;"),
+    ("posix_fallocate", "#include <fcntl.h>\nint f(int fd) { return posix_fallocate(fd, 0, 1); }"),
+    ("MAP_POPULATE", "#include <sys/mman.h>\nint f = MAP_POPULATE;"),
+    ("MADV_HUGEPAGE", "#include <sys/mman.h>\nint f = MADV_HUGEPAGE;"),
+    ("pthread_condattr_setclock", "#include <pthread.h>\n"
+                                  "int f(pthread_condattr_t *a) { return pthread_condattr_setclock(a, 1); }"),
+    ("st_mtim", "#include <sys/stat.h>\nlong f(const struct stat &s) { return s.st_mtim.tv_nsec; }"),
+    ("sys/epoll.h", "#include <sys/epoll.h>"),
+)
+# How the compiler refuses a name the stand-in takes away.
+REFUSALS = ("undeclared identifier", "poisoned identifier", "Darwin has no such header",
+            "no member named")
 OBJCXX_GUARDED = """#import <AppKit/AppKit.h>
 void activate()
 {
@@ -193,6 +236,21 @@ def probe(setup, target, version):
         sys.exit(f"{target}: {why} compiles, so the availability checks are not in force:\n"
                  + errors)
     print(f"{target}: {why} is refused, as it should be")
+    if setup.language == "c++":
+        probe_darwin_shape(setup, target, version)
+
+
+def probe_darwin_shape(setup, target, version):
+    """Fails the run unless the C library looks like Darwin's: what it has compiles, and what
+    only Linux has does not."""
+    status, errors = setup.compile_text(target, CXX_DARWIN_HAS, version)
+    if status != 0:
+        sys.exit(f"{target}: what Darwin's C library has does not compile:\n{errors}")
+    for name, text in CXX_LINUX_ONLY:
+        status, errors = setup.compile_text(target, text + "\n", version)
+        if status == 0 or name not in errors or not any(r in errors for r in REFUSALS):
+            sys.exit(f"{target}: {name}, which Darwin lacks, is not refused:\n{errors}")
+    print(f"{target}: {len(CXX_LINUX_ONLY)} names Darwin lacks are refused, as they should be")
 
 
 def main():
