@@ -797,7 +797,8 @@ TEST(Alerts, ShowTheirTitleAndTextsWholeAtEveryInterfaceFont)
         QApplication::processEvents();
         auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
         withFailureAlert(editor, [&](QMessageBox &box) {
-            EXPECT_EQ(box.windowTitle(), QCoreApplication::applicationName());
+            EXPECT_EQ(box.windowTitle(),
+                system::alertsHaveTitles() ? QCoreApplication::applicationName() : QString());
             EXPECT_EQ(box.parentWidget(), controller->window()->qtWindow());
             EXPECT_TRUE(box.isModal());
             const Qt::WindowFlags flags = box.windowFlags();

@@ -111,7 +111,8 @@ void NativeDesktop::runModal(const Alert &alert)
     // For a window without a title, Qt's X11 window puts the application's name into
     // _NET_WM_NAME as a stand-in but writes WM_NAME from the title itself, empty, so tools that
     // read only WM_NAME find no name; a title of its own goes into both.
-    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    if (system::alertsHaveTitles())
+        box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(toQString(alert.messageText));
     box.setInformativeText(toQString(alert.informativeText));
     box.setWindowModality(Qt::ApplicationModal);

@@ -90,6 +90,10 @@ QString packageWithPlatformPlugin(const QString &platform);
 
 // Alerts and the workspace
 
+// Whether an alert shows a title of its own, the program's name: X11 and Wayland alerts are
+// windows with a title bar; on macOS alerts have none, and Qt's message box keeps no title there.
+bool alertsHaveTitles();
+
 // Shows the alert modally and returns once the user has dismissed it. It is Qt's widget alert on
 // every system, the one the window tests run: on macOS, native dialogs are turned off for it, so
 // that Qt's macOS platform does not make an NSAlert of it that the program's key rules never reach.

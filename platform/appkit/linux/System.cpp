@@ -122,6 +122,11 @@ QString packageWithPlatformPlugin(const QString &platform)
     return {};
 }
 
+bool alertsHaveTitles()
+{
+    return true;
+}
+
 void runAlert(QMessageBox &box)
 {
     // Without a window manager nothing gives a new window the keyboard, so the alert takes it

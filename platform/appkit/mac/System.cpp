@@ -78,6 +78,13 @@ QString packageWithPlatformPlugin(const QString &)
     return {};
 }
 
+bool alertsHaveTitles()
+{
+    // Alerts on macOS carry no title (their icon says whose they are), and Qt's message box
+    // ignores one given to it there.
+    return false;
+}
+
 void runAlert(QMessageBox &box)
 {
     // Qt's macOS platform would show a plain message box as a native NSAlert, whose keys are
