@@ -186,6 +186,8 @@ static NSString *savedPasteboard = nil;
 + (void)afterEscape
 {
     [report setObject:@([alertWindow isVisible]) forKey:@"alertUpAfterEscape"];
+    // Qt may restyle a window that a modal alert blocked, once the alert has gone.
+    [report setObject:@([mainWindow styleMask]) forKey:@"styleMaskAfterAlert"];
     [self restorePasteboard];
     [self finish];
 }

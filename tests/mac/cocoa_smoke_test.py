@@ -9,7 +9,7 @@ program with status 0.
 With --alert it checks the alert instead: a list one line over the batch limit, pasted with ⌘V
 and sent with ⌘Return, brings up an alert that is Qt's own widget window (the one the window
 tests run), not a native NSAlert; ⌘Return, pressed again and held so that it repeats, leaves it
-up; Escape dismisses it. It uses the pasteboard for a moment and gives it back. The alert's texts
+up; Escape dismisses it, and the window's style is still 11 afterwards. It uses the pasteboard for a moment and gives it back. The alert's texts
 are drawn by Qt and cannot be read through AppKit; the window tests check them.
 
 The window and the menus are read inside the program by tests/mac/CocoaProbe.mm, loaded with
@@ -76,7 +76,7 @@ def main():
 
     check(run.returncode == 0, f"Quit ends the program with status 0 (got {run.returncode})")
     if alert:
-        check_alert(report, check)
+        check_alert(report, check, facts["window"]["styleMask"])
         return 1 if problems else 0
     titled = [w for w in report["windows"] if w["title"]]
     check(len(titled) == 1, f"one titled window is on screen (got {len(titled)})")
@@ -110,7 +110,7 @@ def main():
     return 1 if problems else 0
 
 
-def check_alert(report, check):
+def check_alert(report, check, style):
     alert = report.get("alert")
     check(alert is not None, "a list over the limit, sent with ⌘Return, brings up an alert")
     if not alert:
@@ -122,6 +122,9 @@ def check_alert(report, check):
     check(report.get("alertUpAfterCommandReturn") is True,
           "⌘Return, pressed again and repeating, leaves the alert up")
     check(report.get("alertUpAfterEscape") is False, "Escape dismisses the alert")
+    check(report.get("styleMaskAfterAlert") == style,
+          f"the window's style is {style} once the alert has gone "
+          f"(got {report.get('styleMaskAfterAlert')})")
 
 
 if __name__ == "__main__":
