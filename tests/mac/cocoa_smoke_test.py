@@ -21,7 +21,9 @@ DYLD_INSERT_LIBRARIES works on a bundle without the hardened runtime, as the bui
 the ad-hoc signed one are; a Developer ID build refuses it.
 
 macOS only. Usage: cocoa_smoke_test.py BUNDLE PROBE FACTS [--alert]
-  BUNDLE  Brindlepad.app;  PROBE  the CocoaProbe library;  FACTS  the brindlepad-facts tool
+  BUNDLE  Brindlepad.app;  PROBE  the CocoaProbe library;
+  FACTS   the brindlepad-facts tool, or a .json file of what it printed (for a bundle checked
+          where the program was not built, as the workflow's disk image is)
 """
 import json
 import os
@@ -42,8 +44,11 @@ def main():
     if len(arguments) != 3:
         sys.exit(__doc__)
     bundle, probe, facts_tool = (pathlib.Path(argument) for argument in arguments)
-    facts = json.loads(subprocess.run([str(facts_tool)], capture_output=True, text=True,
-                                      check=True).stdout)
+    if facts_tool.suffix == ".json":
+        facts = json.loads(facts_tool.read_text(encoding="utf-8"))
+    else:
+        facts = json.loads(subprocess.run([str(facts_tool)], capture_output=True, text=True,
+                                          check=True).stdout)
     with open(bundle / "Contents" / "Info.plist", "rb") as f:
         executable = bundle / "Contents" / "MacOS" / plistlib.load(f)["CFBundleExecutable"]
 
