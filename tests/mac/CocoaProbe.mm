@@ -77,6 +77,12 @@ static NSString *savedPasteboard = nil;
          repeat:(BOOL)repeat
              to:(NSWindow *)window
 {
+    // Through the application, as the user's keys come, where the window is its key window; a
+    // program started from a CI job may not have been let come to the front, and then straight
+    // to the window, which hands keys to its first responder all the same. Either may run a
+    // modal alert before it returns, so what follows is always scheduled first.
+    const bool throughApplication = [NSApp keyWindow] == window;
+    [report setObject:throughApplication ? @"application" : @"window" forKey:@"keysThrough"];
     const NSTimeInterval now = [[NSProcessInfo processInfo] systemUptime];
     const NSEventType types[] = {NSEventTypeKeyDown, NSEventTypeKeyUp};
     for (const NSEventType type : types) {
@@ -90,7 +96,10 @@ static NSString *savedPasteboard = nil;
                        charactersIgnoringModifiers:characters
                                          isARepeat:repeat
                                            keyCode:code];
-        [NSApp postEvent:event atStart:NO];
+        if (throughApplication)
+            [NSApp postEvent:event atStart:NO];
+        else
+            [window sendEvent:event];
     }
 }
 
@@ -143,11 +152,13 @@ static NSString *savedPasteboard = nil;
     [pasteboard declareTypes:[NSArray arrayWithObject:NSPasteboardTypeString] owner:nil];
     [pasteboard setString:list forType:NSPasteboardTypeString];
     [report setObject:@([mainWindow isKeyWindow]) forKey:@"keyBeforeAlert"];
-    if (![mainWindow isKeyWindow])
+    if (![mainWindow isKeyWindow]) {
+        [NSApp activateIgnoringOtherApps:YES];
         [mainWindow makeKeyAndOrderFront:nil];
+    }
+    [self after:1.5 call:@selector(inspectAlert)];
     [self postKey:@"v" code:9 modifiers:NSEventModifierFlagCommand repeat:NO to:mainWindow];
     [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:NO to:mainWindow];
-    [self after:1.5 call:@selector(inspectAlert)];
 }
 
 + (void)inspectAlert
@@ -170,17 +181,17 @@ static NSString *savedPasteboard = nil;
     [report setObject:alert forKey:@"alert"];
     // ⌘Return sent the list; pressed again, or held so that it repeats, it must not dismiss the
     // alert its failure raised.
+    [self after:1.0 call:@selector(afterCommandReturn)];
     [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:NO to:alertWindow];
     for (int repeat = 0; repeat < 3; ++repeat)
         [self postKey:@"\r" code:36 modifiers:NSEventModifierFlagCommand repeat:YES to:alertWindow];
-    [self after:1.0 call:@selector(afterCommandReturn)];
 }
 
 + (void)afterCommandReturn
 {
     [report setObject:@([alertWindow isVisible]) forKey:@"alertUpAfterCommandReturn"];
-    [self postKey:@"\x1b" code:53 modifiers:0 repeat:NO to:alertWindow];
     [self after:1.0 call:@selector(afterEscape)];
+    [self postKey:@"\x1b" code:53 modifiers:0 repeat:NO to:alertWindow];
 }
 
 + (void)afterEscape
