@@ -8,14 +8,23 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <optional>
 #include <pthread.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -97,7 +106,12 @@ struct Handler
     // The desktop entry's keys, given the test (to write scripts); empty for no handler.
     std::string (*keys)(const WorkspaceTest &, const std::string &folder);
     bool handedOver;
+    // Still running when the answer comes; otherwise it has ended and been reaped.
     bool keepsRunning = false;
+    // Whether the URL reaches the handler; by default, when it is handed over.
+    std::optional<bool> receivesURL = {};
+    // The hand-over runs with SIGCHLD ignored, as a launcher can leave it.
+    bool childSignalIgnored = false;
 };
 
 void PrintTo(const Handler &handler, std::ostream *out)
@@ -122,25 +136,28 @@ TEST_P(HandlerTable, AnswersWhetherTheHandlersProgramStarted)
     if (!keys.empty())
         handler.registerEntry(keys);
 
-    EXPECT_EQ(Workspace::sharedWorkspace().openURL(URL(url)), row.handedOver);
-    if (row.handedOver)
+    const auto previousChildSignal = signal(SIGCHLD, row.childSignalIgnored ? SIG_IGN : SIG_DFL);
+    const bool opened = Workspace::sharedWorkspace().openURL(URL(url));
+    signal(SIGCHLD, previousChildSignal);
+    EXPECT_EQ(opened, row.handedOver);
+    if (row.receivesURL.value_or(row.handedOver))
         EXPECT_EQ(handler.receivedURLs(1), std::vector<std::string>{url});
     else
         EXPECT_TRUE(handler.receivedURLs(1, std::chrono::milliseconds(0)).empty());
     EXPECT_FALSE(fs::exists("pwned"));
 
-    // Ended handlers were reaped before the answer; a running one is left running.
+    // Ended handlers were reaped before the answer. A running one is left alone, with no
+    // thread waiting for it: the program ends moments later, and init reaps it.
     const auto running = children();
-    for (const auto &[pid, state] : running)
-        EXPECT_NE(state, 'Z') << "handler " << pid << " is a zombie";
     ASSERT_EQ(running.size(), row.keepsRunning ? 1u : 0u);
     if (row.keepsRunning) {
-        // The program does not wait for it, and reaps it whenever it ends.
         kill(running[0].first, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!children().empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(children().empty()) << "the ended handler was never reaped";
+        int status = 0;
+        EXPECT_EQ(waitpid(running[0].first, &status, 0), running[0].first)
+            << "the handler was reaped by the hand-over";
+    } else {
+        for (const auto &[pid, state] : running)
+            EXPECT_NE(state, 'Z') << "handler " << pid << " is a zombie";
     }
 }
 
@@ -150,14 +167,58 @@ static const Handler handlers[] = {
             return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %u\n";
         },
         true},
-    {"RecordsAndFailsAtOnce",
-        [](const WorkspaceTest &test, const std::string &folder) {
+    // Within the moment after its start, only an exit with status 0 hands the list over: the
+    // handler may have had it and failed anyway, and a second try at worst repeats a to-do.
+    {.name = "RecordsAndFailsAtOnce",
+        .keys =
+            [](const WorkspaceTest &test, const std::string &folder) {
+                return "Exec="
+                    + static_cast<const HandlerTable &>(test).script("fails",
+                        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexit 1\n")
+                    + " %u\n";
+            },
+        .handedOver = false,
+        .receivesURL = true},
+    {"FailsAfterAMoment",
+        [](const WorkspaceTest &test, const std::string &) {
             return "Exec="
                 + static_cast<const HandlerTable &>(test).script(
-                    "fails", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexit 1\n")
+                    "fails-later", "#!/bin/sh\nsleep 0.3\nexit 1\n")
                 + " %u\n";
         },
-        true},
+        false},
+    {"CrashesAtOnce",
+        [](const WorkspaceTest &test, const std::string &) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script(
+                    "crashes", "#!/bin/sh\nkill -SEGV $$\n")
+                + " %u\n";
+        },
+        false},
+    // Past the moment after its start, the handler counts as started whatever it does.
+    {"FailsOnlyAfterItsStartCounts",
+        [](const WorkspaceTest &test, const std::string &) {
+            return "Exec="
+                + static_cast<const HandlerTable &>(test).script(
+                    "fails-late", "#!/bin/sh\nsleep 0.6\nexit 127\n")
+                + " %u\n";
+        },
+        true, true, false},
+    // With SIGCHLD ignored the system reaps the handler itself, and how it ended is unknown.
+    {.name = "CannotRunItsProgramWithChildSignalIgnored",
+        .keys
+        = [](const WorkspaceTest &,
+              const std::string &) { return std::string("Exec=env FOO=1 /no/such/program %u\n"); },
+        .handedOver = false,
+        .childSignalIgnored = true},
+    {.name = "RecordsAndExitsWithChildSignalIgnored",
+        .keys =
+            [](const WorkspaceTest &, const std::string &folder) {
+                return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %u\n";
+            },
+        .handedOver = false,
+        .receivesURL = true,
+        .childSignalIgnored = true},
     {"RunsForThirtySeconds",
         [](const WorkspaceTest &test, const std::string &folder) {
             return "Exec="
@@ -314,6 +375,45 @@ TEST_F(WorkspaceTest, TheHandlerInheritsWhatGIOWouldGiveIt)
     EXPECT_EQ(file, entry); // in place of the stale one
     unsetenv("GIO_LAUNCHED_DESKTOP_FILE");
     EXPECT_FALSE(pid.empty()); // its value is checked with the command line
+}
+
+// Where the kernel has no close_range (before 5.9, or before 5.11 for its close-on-exec flag),
+// every open descriptor is still kept from the handler, even one above the limit on descriptors,
+// which a launcher can have lowered after opening it.
+TEST_F(WorkspaceTest, KeepsEveryDescriptorFromTheHandlerWithoutCloseRange)
+{
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GT(limit.rlim_cur, 256u);
+    const int high = int(limit.rlim_cur) - 1;
+    ASSERT_EQ(dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), high), high); // no close-on-exec
+    const rlimit lowered{128, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // close_range answers ENOSYS in this process and its children, as on an older kernel.
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{std::size(filter), filter};
+    ASSERT_EQ(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
+    ASSERT_EQ(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+    ASSERT_NE(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0);
+
+    const std::string out = handler.folder() + "/descriptor";
+    handler.registerEntry("Exec="
+        + script("descriptor",
+            "#!/bin/sh\nif [ -e /proc/$$/fd/" + std::to_string(high)
+                + " ]; then echo leaked; else"
+                  " echo kept; fi > "
+                + out + ".tmp\nmv " + out + ".tmp " + out + "\n")
+        + " %u\n");
+    EXPECT_TRUE(Workspace::sharedWorkspace().openURL(URL(url)));
+    for (int i = 0; i < 500 && read("descriptor").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read("descriptor"), "kept\n");
+    close(high);
 }
 
 TEST_F(WorkspaceTest, RunsATerminalHandlerInTheTerminalGIOWouldPick)

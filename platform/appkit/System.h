@@ -60,11 +60,13 @@ void windowCreated(QMainWindow &window);
 // itself may not know of yet.
 std::optional<QMargins> windowFrame(QMainWindow &window);
 
-// Hides a shown window for a moment, keeping what showAgain() needs to show it where it was.
+// Takes a shown window off the screen for a moment, keeping what showAgain() needs to show it
+// where it was. Where hiding would lose its place (a Wayland toplevel is destroyed when hidden),
+// the window stays shown.
 void hideForAMoment(QWidget &window);
 
-// Shows a window that hideForAMoment() hid where it was: an X11 window manager lets go of a
-// hidden window, and may leave it somewhere else.
+// Shows a window that hideForAMoment() took away where it was: an X11 window manager lets go of
+// a hidden window, and may leave it somewhere else.
 void showAgain(QWidget &window);
 
 // The application
@@ -100,9 +102,9 @@ bool alertsHaveTitles();
 void runAlert(QMessageBox &box);
 
 // Hands the URL to the application that opens its scheme, and answers whether it did. Where the
-// handler's program is started here and may still turn out unable to run what it names, a short
-// wait follows its start; `started` is called as soon as it runs, before that wait. Where the
-// system answers at once it is not called.
+// handler's program is started here, a short wait follows its start in which it may still turn
+// out to have failed, and the windows are still painted; `started` is called as soon as it runs,
+// before that wait. Where the system answers at once it is not called. Nothing is thrown.
 bool openURL(const URL &url, const std::function<void()> &started);
 
 // Readies the hand-over of URLs of this one's scheme where that takes time the first time

@@ -14,8 +14,9 @@ public:
 
     // Whether the URL was handed to its scheme's handler. On freedesktop systems that is the
     // default x-scheme-handler/<scheme> application, started with the URL as one argument and
-    // no shell in between; no handler, or one that fails to start, is false. On macOS it is
-    // the system workspace's answer.
+    // no shell in between, and still running a moment later or ended by then with status 0; no
+    // handler, one that cannot start, or one that ends otherwise within that moment (or whose
+    // end cannot be known) is false. On macOS it is the system workspace's answer.
     bool openURL(const URL &url);
     // Readies the hand-over of URLs of this one's scheme in the background: on freedesktop
     // systems GIO is loaded and the scheme's handler looked up once, so that openURL() need not
@@ -23,7 +24,7 @@ public:
     void prepareToOpenURL(const URL &url);
 
     // Called during openURL once the handler's program runs, before the short wait in which it
-    // may still turn out unable to run what it names (openURL then answers false after all).
+    // may still turn out to have failed (openURL then answers false after all).
     // Where the system answers at once there is no such wait, and it is not called.
     void setHandlerStarted(std::function<void()> started) { m_handlerStarted = std::move(started); }
 

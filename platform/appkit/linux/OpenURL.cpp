@@ -5,18 +5,28 @@
 #include "platform/appkit/System.h"
 #include "platform/foundation/URL.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/close_range.h>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -28,9 +38,10 @@ namespace platform {
 
 namespace {
 
-// How long a started handler may still turn out to be unable to run what it names: `env`, a
-// wrapper script or a terminal that cannot exec its program exits with 126 or 127 at once.
-// Past it, the handler counts as started whatever it does later.
+// How long a started handler may still turn out to have failed: a wrapper such as `env`, a
+// script or a terminal that cannot run what it names, a handler that cannot do its work, or one
+// that crashes before it has read its argument, all end within it. Past it, the handler counts
+// as started whatever it does later.
 constexpr auto startGracePeriod = std::chrono::milliseconds(500);
 
 constexpr const char pidVariable[] = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
@@ -49,29 +60,82 @@ void writeOwnPid(char *slot)
     *out = '\0';
 }
 
-// Whether the child turned out unable to start within the grace period; reaps it if it ended,
-// and leaves a thread to reap it otherwise, so that it never lingers as a zombie.
-bool failedToStart(pid_t child)
+// Runs in the child before exec, where close_range cannot mark descriptors close-on-exec (a
+// kernel before 5.11): marks every descriptor from 3 up that /proc lists, however high, reading
+// the list into the stack rather than allocating. Without /proc, every number below the limit on
+// descriptors is marked.
+void markDescriptorsCloseOnExec()
+{
+    const int folder = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        for (long fd = 3, end = sysconf(_SC_OPEN_MAX); fd < end; ++fd)
+            fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        return;
+    }
+    alignas(8) char entries[4096];
+    while (true) {
+        const long length = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (length <= 0)
+            break;
+        for (long at = 0; at < length;) {
+            // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1),
+            // then the name.
+            unsigned short recordLength = 0;
+            std::memcpy(&recordLength, entries + at + 16, sizeof recordLength);
+            const char *name = entries + at + 19;
+            long fd = 0;
+            for (; *name >= '0' && *name <= '9' && fd <= INT_MAX / 10; ++name)
+                fd = fd * 10 + (*name - '0');
+            if (*name == '\0' && name != entries + at + 19 && fd >= 3 && fd != folder)
+                fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+            at += recordLength;
+        }
+    }
+    close(folder);
+}
+
+// Spends a moment of the wait for the handler. On the window's thread the windows are served
+// meanwhile, painted and kept by the desktop, but take no input; elsewhere the thread sleeps.
+void pause(std::chrono::milliseconds moment) noexcept
+{
+    const auto until = std::chrono::steady_clock::now() + moment;
+    try {
+        const QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            QEventLoop loop;
+            QTimer::singleShot(moment, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    } catch (...) {
+        // Nothing to serve the windows with: the rest of the moment is slept.
+    }
+    // (The loop also returns at once once the application is ending.)
+    std::this_thread::sleep_until(until);
+}
+
+// The one rule for a started handler: within the grace period an exit with status 0 hands the
+// URL over; any other exit, death by a signal, or an end whose status cannot be known (SIGCHLD
+// ignored, so the system reaped it) does not. Still running at the end of it, the handler has
+// started: it is left running with nothing waiting for it, and once the program has ended, as it
+// does moments after a hand-over, init reaps it.
+bool startedWithin(pid_t child)
 {
     const auto deadline = std::chrono::steady_clock::now() + startGracePeriod;
-    auto pause = std::chrono::milliseconds(1);
+    auto moment = std::chrono::milliseconds(1);
     while (true) {
         int status = 0;
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child)
-            return WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (ended < 0 && errno != EINTR)
-            return false; // reaped elsewhere (SIGCHLD ignored): it did start
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (ended == 0 && now >= deadline)
+            return true;
+        pause(std::min(
+            moment, std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, {}))));
+        moment = std::min(moment * 2, std::chrono::milliseconds(16));
     }
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    }).detach();
-    return false;
 }
 
 bool start(const HandlerCommand &command, const std::function<void()> &started)
@@ -99,10 +163,12 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
 
     // Started vfork-style, as posix_spawn starts a program: the child shares our memory until it
     // has executed the handler, so the start costs the same however much memory the editor
-    // holds (fork would copy our page tables), and a failed exec is reported back in memory. The
-    // child inherits what GLib's start gave it: our environment as built above, standard input
-    // from /dev/null, no descriptor beyond standard output and error, our signal mask, and
-    // SIGHUP, SIGINT, SIGTERM and SIGCHLD at their defaults.
+    // holds (fork would copy our page tables), and a failed exec is reported back in memory.
+    // posix_spawn itself cannot be used: the handler's pid goes into its environment, as GIO
+    // puts it there, and only the child knows it before exec. The child inherits what GLib's
+    // start gave it: our environment as built above, standard input from /dev/null, no
+    // descriptor beyond standard output and error, our signal mask, and SIGHUP, SIGINT, SIGTERM
+    // and SIGCHLD at their defaults.
     struct Launch
     {
         char *const *argv;
@@ -138,10 +204,8 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
             launch->error = errno ? errno : EIO;
             _exit(127);
         }
-        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            for (int fd = 3, end = int(sysconf(_SC_OPEN_MAX)); fd < end && fd < 65536; ++fd)
-                fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
+        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            markDescriptorsCloseOnExec();
         execvpe(launch->argv[0], launch->argv, launch->envp);
         launch->error = errno ? errno : ENOEXEC;
         _exit(127);
@@ -166,9 +230,14 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
         return false;
     }
-    if (started)
-        started();
-    return !failedToStart(child);
+    if (started) {
+        try {
+            started();
+        } catch (...) {
+            // What the windows do meanwhile does not change whether the handler started.
+        }
+    }
+    return startedWithin(child);
 }
 
 // The URL's scheme, or empty where it has none.
@@ -176,6 +245,31 @@ std::string schemeOf(const std::string &url)
 {
     const auto colon = url.find(':');
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
+}
+
+// Finds the scheme's handler and starts it; whatever throws here throws before it is started.
+bool handOver(const URL &url, const std::function<void()> &started)
+{
+    const std::string &text = url.absoluteString();
+    const std::string scheme = schemeOf(text);
+    if (scheme.empty())
+        return false;
+    const Gio *gio = Gio::load();
+    if (!gio)
+        return false;
+    GAppInfo *found = gio->appInfoGetDefaultForURIScheme(scheme.c_str());
+    if (!found)
+        return false;
+    const std::unique_ptr<GAppInfo, void (*)(gpointer)> handler(found, gio->objectUnref);
+    // Started from its Exec line even when the entry is DBusActivatable: activation would go
+    // through the session bus, which can block without end, and its answer says nothing about
+    // whether the program started. The desktop entry keeps Exec for launchers that do this.
+    if (!gio->typeCheckInstanceIsA(
+            reinterpret_cast<GTypeInstance *>(found), gio->desktopAppInfoGetType()))
+        return false;
+    const std::optional<HandlerCommand> command
+        = handlerCommand(*gio, reinterpret_cast<GDesktopAppInfo *>(found), text);
+    return command && start(*command, started);
 }
 
 } // namespace
@@ -204,25 +298,12 @@ void system::prepareToOpenURL(const URL &url)
 
 bool system::openURL(const URL &url, const std::function<void()> &started)
 {
-    const std::string &text = url.absoluteString();
-    const std::string scheme = schemeOf(text);
-    if (scheme.empty())
+    try {
+        return handOver(url, started);
+    } catch (...) {
+        // Memory ran out before the handler was started: nothing was handed over.
         return false;
-    const Gio *gio = Gio::load();
-    if (!gio)
-        return false;
-    GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(scheme.c_str());
-    if (!handler)
-        return false;
-    // Started from its Exec line even when the entry is DBusActivatable: activation would go
-    // through the session bus, which can block without end, and its answer says nothing about
-    // whether the program started. The desktop entry keeps Exec for launchers that do this.
-    std::optional<HandlerCommand> command;
-    if (gio->typeCheckInstanceIsA(
-            reinterpret_cast<GTypeInstance *>(handler), gio->desktopAppInfoGetType()))
-        command = handlerCommand(*gio, reinterpret_cast<GDesktopAppInfo *>(handler), text);
-    gio->objectUnref(handler);
-    return command && start(*command, started);
+    }
 }
 
 } // namespace platform
