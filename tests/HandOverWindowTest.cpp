@@ -12,10 +12,12 @@
 #include <QEvent>
 #include <QMainWindow>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace platform;
 
@@ -72,4 +74,33 @@ TEST(HandOverWindow, GoesOnceTheHandlerRunsAndComesBackWhenItCannotStart)
     EXPECT_TRUE(desktop.openURL(url));
     EXPECT_EQ(visibility.events, "hide ");
     EXPECT_FALSE(window->isVisible());
+}
+
+// While the handler's start is being confirmed the program is busy, not frozen: its windows are
+// still served (painted, and kept by a Wayland compositor, where they stay shown), and the
+// pointer says it is busy; a handler that fails within that moment brings the window back.
+TEST(HandOverWindow, IsServedAndBusyWhileTheStartIsConfirmed)
+{
+    SchemeHandler handler;
+    handler.applyToThisProcess();
+    const std::string program = handler.folder() + "/handler";
+    std::ofstream(program) << "#!/bin/sh\nsleep 0.3\nexit 1\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    handler.registerEntry("Exec=" + program + " %u\n");
+
+    auto controller = std::make_shared<Controller>(runLaunchSequence);
+    controller->applicationDidFinishLaunching({});
+    QMainWindow *window = controller->window()->qtWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::optional<Qt::CursorShape> cursorMeanwhile;
+    QTimer::singleShot(100, [&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        cursorMeanwhile = cursor ? cursor->shape() : Qt::ArrowCursor;
+    });
+    NativeDesktop desktop;
+
+    EXPECT_FALSE(desktop.openURL(core::targetURL({u"one"})));
+    EXPECT_EQ(cursorMeanwhile, Qt::BusyCursor) << "nothing was served during the wait";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(window->isVisible());
 }

@@ -125,22 +125,37 @@ void NativeDesktop::runModal(const Alert &alert)
 
 bool NativeDesktop::openURL(const URL &url)
 {
-    // Once the handler runs the list has gone: the windows go at once rather than stand frozen
-    // while its start is being confirmed, and come back as they were if it fails after all.
-    std::vector<QPointer<QWidget>> hidden;
+    // Once the handler runs the list has gone: the windows step aside at once rather than stand
+    // waiting while its start is being confirmed (where the desktop keeps them as they were
+    // meanwhile), show that the program is busy, and come back as they were if it fails after all.
+    std::vector<QPointer<QWidget>> aside;
+    bool busy = false;
     Workspace &workspace = Workspace::sharedWorkspace();
-    workspace.setHandlerStarted([&hidden] {
+    workspace.setHandlerStarted([&aside, &busy] {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        busy = true;
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (window->isVisible()) {
-                hidden.emplace_back(window);
+                aside.emplace_back(window);
                 system::hideForAMoment(*window);
             }
         }
     });
+    // The callback refers to this frame: it is taken back on every way out of it.
+    struct Forget
+    {
+        Workspace &workspace;
+        bool &busy;
+        ~Forget()
+        {
+            workspace.setHandlerStarted({});
+            if (busy)
+                QApplication::restoreOverrideCursor();
+        }
+    } forget{workspace, busy};
     const bool opened = workspace.openURL(url);
-    workspace.setHandlerStarted({});
-    if (!opened && !hidden.empty()) {
-        for (const QPointer<QWidget> &window : hidden) {
+    if (!opened && !aside.empty()) {
+        for (const QPointer<QWidget> &window : aside) {
             if (window)
                 system::showAgain(*window);
         }

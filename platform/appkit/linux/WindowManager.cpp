@@ -229,6 +229,11 @@ constexpr char placeBeforeHiding[] = "brindlepadPlaceBeforeHiding";
 
 void system::hideForAMoment(QWidget &window)
 {
+    // A hidden window's Wayland toplevel is destroyed, and the one made when it is shown again
+    // goes wherever the compositor puts a new window, with the alert perhaps elsewhere: there
+    // it stays shown, painted while the hand-over waits.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
     if (xcb_connection_t *connection = x11Connection()) {
         const WindowManager &manager = windowManager(connection, window);
         xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(connection,
@@ -243,6 +248,8 @@ void system::hideForAMoment(QWidget &window)
 
 void system::showAgain(QWidget &window)
 {
+    if (window.isVisible())
+        return; // never hidden (Wayland)
     xcb_connection_t *connection = x11Connection();
     const QVariant place = window.property(placeBeforeHiding);
     window.setProperty(placeBeforeHiding, QVariant());
