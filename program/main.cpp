@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 #include "app/SelfTest.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/ProcessStart.h"
 #include "platform/appkit/StartupWatchdog.h"
 #include "ui/LaunchSequence.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, const char **argv)
 {
+    platform::prepareProcessStart();
     // Only the first argument is looked at, and only this exact switch means anything.
     if (argc > 1 && std::strcmp(argv[1], "--self-test") == 0)
         return runSelfTest();
