@@ -13,7 +13,9 @@ The cases (desktop_test.py) pick desktops by their capabilities:
   client placement  where the program puts its window is where the window shows
   client resize     a client's request to resize the window reaches it
   motif hints       the window manager leaves out the controls _MOTIF_WM_HINTS leaves out
-  room at scale 2   the screen holds the window and its frame at twice the size"""
+  room at scale 2   the screen holds the window and its frame at twice the size
+  alerts over windows  an alert shows over the window it belongs to (weston puts every new
+                    window where it likes)"""
 
 import os
 import re
@@ -322,7 +324,7 @@ class XDesktop(Desktop):
     nothing frames them, and the keyboard focus follows the pointer."""
 
     capabilities = frozenset({"x11", "clipboard tool", "close request", "client placement",
-                              "client resize"})
+                              "client resize", "alerts over windows"})
 
     def __init__(self):
         super().__init__()
@@ -828,6 +830,20 @@ class Weston(Desktop):
         right = sorted(run[2] for run in runs)[len(runs) // 2]
         return left, top, right, bottom
 
+    def _covered(self):
+        """The smallest rectangle (left, top, right, bottom) that holds every window drawn on
+        weston's output (the pointer aside)."""
+        width, height = self.output
+        data = self.display.pixel_values((0, 0, width, height))
+        rows = []
+        for y in range(height):
+            drawn = [x for x in range(width) if data[y * width + x] != self.BACKGROUND]
+            if drawn and drawn[-1] - drawn[0] >= 100:  # wider than the pointer
+                rows.append((y, drawn[0], drawn[-1] + 1))
+        assert rows, "no window shows on weston's output"
+        return (min(row[1] for row in rows), rows[0][0], max(row[2] for row in rows),
+                rows[-1][0] + 1)
+
     def smallest_frame(self, window):
         """The xdg_toplevel's minimum size, which holds Qt's decorations, and which it rounds up
         by a pixel at most."""
@@ -846,6 +862,17 @@ class Weston(Desktop):
     def assert_modal(self, alert, window):
         assert self.toplevel(alert)["parent"] == self.toplevel(window)["id"], "no parent"
         self.wait_for_keyboard(alert, "alert")
+        if "alerts over windows" not in self.capabilities:
+            return
+        # Over the window: what is drawn, the window and the alert, fits in the larger of the two.
+        sizes = [self.toplevel(each)["window_geometry"][2:] for each in (window, alert)]
+        widest, tallest = (max(size[i] for size in sizes) for i in (0, 1))
+        time.sleep(0.3)  # the alert drawn
+        left, top, right, bottom = self._covered()
+        print(f"  window {sizes[0]}, alert {sizes[1]}, drawn together {right - left} x "
+              f"{bottom - top}")
+        assert right - left <= widest + 2 and bottom - top <= tallest + 2, \
+            "the alert is not over the window"
 
     def screenshot(self, path, window):
         """All of weston's output: it puts an alert where it likes, not over the window."""

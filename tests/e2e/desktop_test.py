@@ -59,16 +59,19 @@ class Session:
         # An alert has only its two texts: no title of its own.
         return name != self.facts.title
 
-    def launch(self, **env):
-        """Starts the program, with these variables on top of its environment (None unsets)."""
+    def launch(self, launcher=None, **env):
+        """Starts the program, with these variables on top of its environment (None unsets),
+        through a launcher (bash commands that end in `exec "$0"`) if one is given. (dash
+        does not ignore SIGCHLD when told to.)"""
         env = {k: v for k, v in {**self.env, **env}.items() if v is not None}
+        command = ["/bin/bash", "-c", launcher, self.program] if launcher else [self.program]
         with open(self.log, "w") as log:  # a file: a pipe nobody reads would fill and block
-            self.process = subprocess.Popen([self.program], env=env, cwd=self.path("home"),
+            self.process = subprocess.Popen(command, env=env, cwd=self.path("home"),
                                             stdout=subprocess.DEVNULL, stderr=log)
         self.desktop.program_started(self.process.pid, self.log)
 
-    def start(self):
-        self.launch()
+    def start(self, launcher=None, **env):
+        self.launch(launcher, **env)
         self.windows = WindowWatch(self.desktop, self.process.pid)
         self.window = self.windows.wait(self.is_window)
         assert self.window, "the window did not appear"
@@ -535,25 +538,40 @@ class BrokenHandler:
     name: str
     exec_line: str = None  # the Exec line registered at the start; None: no handler at all
     screenshot: str = None
+    launcher: str = None  # how the program is started (see Session.launch)
+    env: dict = None  # on top of the program's environment (None unsets)
+    runs_on: Callable = None  # by default, every desktop
 
 
 # Handlers a desktop's own answer already tells apart (a missing program, a script whose
-# interpreter is missing) are the workspace test's; here the program meets them for real.
+# interpreter is missing) are the workspace test's; here the program meets them for real. Those
+# that start and then fail have the window step aside and come back.
 BROKEN_HANDLERS = [
     BrokenHandler("no handler", screenshot="failure-alert.png"),
     BrokenHandler("a handler that runs env on a missing program",
                   exec_line="env FOO=1 /no/such/program %u"),
+    BrokenHandler("a handler that exits 1 at once", exec_line='sh -c "exit 1" sh %u'),
+    # An ignored SIGCHLD survives exec: the system would reap the handler itself.
+    BrokenHandler("a handler that exits 127, the program started with SIGCHLD ignored",
+                  exec_line="env FOO=1 /no/such/program %u",
+                  launcher="trap '' CHLD; exec \"$0\""),
+    # The display connection would be opened as descriptor 2, and Qt's warning about the
+    # missing runtime folder written into it. Without standard error, only an X desktop shows
+    # which windows the program has.
+    BrokenHandler("no handler, the program started with standard output and error closed and "
+                  "no XDG_RUNTIME_DIR", launcher='exec "$0" >&- 2>&-',
+                  env={"XDG_RUNTIME_DIR": None}, runs_on=lambda has: "x11" in has),
 ]
 
 
 def failure_then_mended(broken):
-    """The failure alert: modal, and once it has gone the window is where it was, and the editor
-    has the text and the keyboard; with the handler mended the same list, and the "!" typed after
-    the alert, go out."""
+    """The failure alert: modal and over the window, and once it has gone the same window is
+    where it was, and the editor has the text and the keyboard; with the handler mended the same
+    list, and the "!" typed after the alert, go out."""
     def case(session, out):
         if broken.exec_line:
             session.private.register_handler(broken.exec_line)
-        session.start()
+        session.start(broken.launcher, **(broken.env or {}))
         session.desktop.keep_keyboard_on(session.window)
         session.type("first")
         session.key("Return")
@@ -567,12 +585,15 @@ def failure_then_mended(broken):
             session.screenshot(broken.screenshot, out)
         session.key("Return")
         session.assert_running()
+        wait_until(lambda: alert not in session.desktop.find_windows(session.process.pid),
+                   "Return did not answer the alert")
+        # A handler that started and then failed had the window step aside for a moment: it is
+        # the same window (a Wayland toplevel made anew would be placed anew), in the same place.
+        assert session.window in session.desktop.find_windows(session.process.pid), \
+            "the window did not come back"
         session.desktop.wait_for_keyboard(session.window, "window")
-        # A handler that started and then failed had the window hidden for a moment; where the
-        # program places its window, it comes back in the same place.
-        if "client placement" in session.desktop.capabilities:
-            back = wait_still(session.desktop, session.window)
-            assert back == placed, f"the window moved from {placed} to {back}"
+        back = wait_still(session.desktop, session.window)
+        assert back == placed, f"the window moved from {placed} to {back}"
         caption_check()
         assert session.urls() == []
         session.private.register_handler()
@@ -1024,12 +1045,10 @@ def cases(facts):
             one_long_line(LONG_LINE), alert_timeout=60), plainest),
         Case("limits: a paste of 20 MB", huge_paste, plainest),
     ]
-    # The alert's modality and the keyboard's return matter on every desktop, once; a handler
-    # that starts and then fails has the window hidden and shown again, which puts it back in
-    # the window manager's hands on every desktop where the program places its window.
+    # The alert's modality, the window's place and the keyboard's return matter on every
+    # desktop: a handler that starts and then fails has the window step aside and come back.
     table += [Case(f"failure: {broken.name}, then mended", failure_then_mended(broken),
-                   needs("client placement") if broken.exec_line else everywhere,
-                   handler_registered=False)
+                   broken.runs_on or everywhere, handler_registered=False)
               for broken in BROKEN_HANDLERS]
     table += [
         Case("failure: Ctrl+Return twice, and keys with Ctrl or Alt, leave the alert up",
