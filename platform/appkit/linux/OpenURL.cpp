@@ -41,7 +41,8 @@ namespace {
 // How long a started handler may still turn out to have failed: a wrapper such as `env`, a
 // script or a terminal that cannot run what it names, a handler that cannot do its work, or one
 // that crashes before it has read its argument, all end within it. Past it, the handler counts
-// as started whatever it does later.
+// as started whatever it does later. Prose that repeats it, to be changed with it: README.md
+// (what "handed over" means on Linux) and share/brindlepad.1.in.
 constexpr auto startGracePeriod = std::chrono::milliseconds(500);
 
 constexpr const char pidVariable[] = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
