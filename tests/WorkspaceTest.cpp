@@ -18,6 +18,7 @@
 #include <linux/seccomp.h>
 #include <optional>
 #include <pthread.h>
+#include <sched.h>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -95,6 +97,15 @@ std::vector<std::pair<pid_t, char>> children()
             found.emplace_back(std::stoi(entry.path().filename()), state);
     }
     return found;
+}
+
+// Filters this thread's system calls, and those of the threads and processes it starts from
+// now on, through a seccomp program.
+bool filterSystemCalls(std::vector<sock_filter> filter)
+{
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 const std::string url
@@ -390,15 +401,12 @@ TEST_F(WorkspaceTest, KeepsEveryDescriptorFromTheHandlerWithoutCloseRange)
     const rlimit lowered{128, limit.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     // close_range answers ENOSYS in this process and its children, as on an older kernel.
-    sock_filter filter[] = {
+    ASSERT_TRUE(filterSystemCalls({
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{std::size(filter), filter};
-    ASSERT_EQ(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
-    ASSERT_EQ(prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+    }));
     ASSERT_NE(close_range(3, ~0U, CLOSE_RANGE_CLOEXEC), 0);
 
     const std::string out = handler.folder() + "/descriptor";
@@ -414,6 +422,30 @@ TEST_F(WorkspaceTest, KeepsEveryDescriptorFromTheHandlerWithoutCloseRange)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(read("descriptor"), "kept\n");
     close(high);
+}
+
+// Where no thread can be made, GLib's first lookup would end the whole process, and the list
+// with it: nothing is handed over instead, and the process lives on.
+TEST_F(WorkspaceTest, HandsNothingOverWhereNoThreadCanBeMade)
+{
+    handler.registerHandler();
+    // clone3 answers ENOSYS, so that threads are made with clone, which refuses them (EAGAIN, as
+    // at the limit on processes); a process, such as the handler's, can still be started.
+    ASSERT_TRUE(filterSystemCalls({
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    }));
+    ASSERT_THROW(std::thread([] {}).join(), std::system_error);
+
+    Workspace::sharedWorkspace().prepareToOpenURL(URL(url));
+    EXPECT_FALSE(Workspace::sharedWorkspace().openURL(URL(url)));
+    EXPECT_TRUE(handler.receivedURLs(1, std::chrono::milliseconds(300)).empty());
 }
 
 TEST_F(WorkspaceTest, RunsATerminalHandlerInTheTerminalGIOWouldPick)

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -248,12 +249,70 @@ std::string schemeOf(const std::string &url)
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
+// GIO's first lookup of a handler reads every desktop entry and starts GLib's worker thread,
+// which watches their folders; later lookups answer from what it read, and still see handlers
+// registered since. Where GLib cannot make that thread it ends the whole process, so GIO is first
+// entered on a thread of the program's own: where even that cannot be made, GLib's could not be
+// either, and the hand-over says that nothing was handed over instead, with the text kept.
+class FirstLookup
+{
+public:
+    // Starts the first lookup unless it has been started; false where no thread can be made.
+    bool start(const std::string &scheme)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_state != State::notStarted)
+            return true;
+        try {
+            std::thread([this, scheme] {
+                try {
+                    if (const Gio *gio = Gio::load()) {
+                        if (GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(scheme.c_str()))
+                            gio->objectUnref(handler);
+                    }
+                } catch (...) {
+                    // GIO could not be loaded: each hand-over tries again itself.
+                }
+                const std::lock_guard lock(m_mutex);
+                m_state = State::done;
+                m_done.notify_all();
+            }).detach();
+        } catch (const std::system_error &) {
+            return false;
+        }
+        m_state = State::running;
+        return true;
+    }
+
+    // Starts the first lookup if need be and waits until it is done; false where it cannot run.
+    bool finish(const std::string &scheme)
+    {
+        if (!start(scheme))
+            return false;
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_state == State::done; });
+        return true;
+    }
+
+private:
+    enum class State { notStarted, running, done };
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    State m_state = State::notStarted;
+};
+
+FirstLookup &firstLookup()
+{
+    static FirstLookup lookup;
+    return lookup;
+}
+
 // Finds the scheme's handler and starts it; whatever throws here throws before it is started.
 bool handOver(const URL &url, const std::function<void()> &started)
 {
     const std::string &text = url.absoluteString();
     const std::string scheme = schemeOf(text);
-    if (scheme.empty())
+    if (scheme.empty() || !firstLookup().finish(scheme))
         return false;
     const Gio *gio = Gio::load();
     if (!gio)
@@ -277,24 +336,13 @@ bool handOver(const URL &url, const std::function<void()> &started)
 
 void system::prepareToOpenURL(const URL &url)
 {
-    const std::string scheme = schemeOf(url.absoluteString());
-    static std::once_flag once;
-    std::call_once(once, [&scheme] {
-        if (scheme.empty())
-            return;
-        try {
-            // The first lookup reads every desktop entry and starts watching their folders;
-            // later ones answer from what it read, and still see handlers registered since.
-            std::thread([scheme] {
-                if (const Gio *gio = Gio::load()) {
-                    if (GAppInfo *handler = gio->appInfoGetDefaultForURIScheme(scheme.c_str()))
-                        gio->objectUnref(handler);
-                }
-            }).detach();
-        } catch (const std::system_error &) {
-            // No thread to spare: the hand-over does it all itself, as it always could.
-        }
-    });
+    try {
+        const std::string scheme = schemeOf(url.absoluteString());
+        if (!scheme.empty())
+            firstLookup().start(scheme); // else the hand-over tries again
+    } catch (...) {
+        // Memory ran out: the hand-over tries again.
+    }
 }
 
 bool system::openURL(const URL &url, const std::function<void()> &started)
