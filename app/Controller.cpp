@@ -1,8 +1,8 @@
-// Submission: the in-flight guard, extraction, the batch limits and the hand-over.
+// Submission: the in-flight guard, extraction within the batch limits, and the hand-over.
 #include "Controller.h"
 
+#include "core/Batch.h"
 #include "core/TargetURL.h"
-#include "core/Titles.h"
 #include "platform/desktop/Desktop.h"
 
 using namespace platform;
@@ -51,17 +51,18 @@ void Controller::add(Object *)
     if (adding())
         return;
 
-    const StringList list = core::titles(editor()->string());
+    // The editor's text is read only until it exceeds a limit, so that the limits alert comes as
+    // soon for a text of any length.
+    core::Batch batch(maximumTitleCount, maximumJoinedLength);
+    editor()->readString([&batch](StringView piece) { return batch.append(piece); });
     Desktop &desktop = Desktop::current();
-    if (list.empty()) {
-        desktop.beep();
+    if (batch.exceedsLimits()) {
+        desktop.runModal(limitsAlert());
         return;
     }
-    // The count goes first; the length is that of the titles joined by line feeds, counted
-    // without joining them.
-    if (list.size() > maximumTitleCount
-        || list.totalLength() + list.size() - 1 > maximumJoinedLength) {
-        desktop.runModal(limitsAlert());
+    const StringList list = batch.titles();
+    if (list.empty()) {
+        desktop.beep();
         return;
     }
 

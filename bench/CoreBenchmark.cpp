@@ -1,6 +1,8 @@
-// Throughput of title extraction and of the URL beside a plain copy of the same buffer, and the
-// memory the extracted list holds.
+// Throughput of title extraction and of the URL beside a plain copy of the same buffer, the
+// memory the extracted list holds, and the time the batch limits take to answer.
 #include "ListText.h"
+#include "app/Controller.h"
+#include "core/Batch.h"
 #include "core/TargetURL.h"
 #include "core/Titles.h"
 
@@ -60,6 +62,17 @@ void targetURL(benchmark::State &state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size() * 2));
 }
 
+// The controller's question of a text: is it within the batch limits, and with which titles.
+void batchLimits(benchmark::State &state)
+{
+    const platform::String &text = listOfSize(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        core::Batch batch(Controller::maximumTitleCount, Controller::maximumJoinedLength);
+        batch.append(text);
+        benchmark::DoNotOptimize(batch.exceedsLimits());
+    }
+}
+
 // The list of a file (UTF-8), for comparing with a whole submission of the same text.
 void titlesOfFile(benchmark::State &state, const std::string &path)
 {
@@ -79,6 +92,7 @@ constexpr std::int64_t KiB = 1024, MiB = 1024 * KiB;
 BENCHMARK(memcpyFloor)->Arg(KiB)->Arg(MiB)->Arg(64 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(titles)->Arg(KiB)->Arg(MiB)->Arg(64 * MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(targetURL)->Arg(KiB)->Arg(MiB)->Arg(64 * MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(batchLimits)->Arg(KiB)->Arg(MiB)->Arg(64 * MiB)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

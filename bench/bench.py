@@ -49,6 +49,7 @@ def core(build, huge_text_file):
             "url_ratio": url["bytes_per_second"] / floor,
             "memory": titles["result_per_input"],
             "count": int(titles["titles"]),
+            "limits_us": results[f"batchLimits/{size}"]["real_time"],
         })
     file_titles_ms = results["titlesOfFile"]["real_time"]
     return rows, file_titles_ms
@@ -531,13 +532,13 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "text and its index, per byte of input.",
         "",
         "| input | memcpy | `titles` | `titles` / memcpy | `targetURL` | `targetURL` / memcpy "
-        "| list memory / input | titles |",
-        "|---|---|---|---|---|---|---|---|",
+        "| list memory / input | titles | batch limits' answer |",
+        "|---|---|---|---|---|---|---|---|---|",
     ]
     for r in core_rows:
         lines.append(f"| {r['size']} | {r['memcpy']:.0f} | {r['titles']:.0f} | "
                      f"{r['titles_ratio']:.2f} | {r['url']:.0f} | {r['url_ratio']:.2f} | "
-                     f"{r['memory']:.2f}× | {r['count']} |")
+                     f"{r['memory']:.2f}× | {r['count']} | {r['limits_us']:.1f} µs |")
     lines += [
         "",
         f"Target: `titles` at 1,000 MB/s or more on 64 MiB: "
@@ -550,7 +551,10 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "buffers of several megabytes ask for huge pages, so a list of a million titles costs "
         "a few allocations and page faults instead of a million. `targetURL` percent-encodes "
         "through UTF-8 byte by byte; it has no target, and a real batch is at most 4,000 code "
-        "units, for which it takes microseconds.",
+        "units, for which it takes microseconds. The batch limits' answer is the controller's "
+        "check of a text (`core::Batch`, 250 titles and 4,000 units): it reads only as far as the "
+        "first title or character past a limit, so above the limits its time stays the same "
+        "whatever the text's size.",
         "",
         f"## Start-up under Xvfb, beside a minimal Qt program ({runs} alternating runs, medians)",
         "",
@@ -594,9 +598,10 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         f"| of which the key press tool itself, about | {key_ms:.1f} ms |",
         f"| `titles` alone on the same text | {file_titles_ms:.1f} ms |",
         "",
-        "The rest of the submission is reading the editor's 20 MB out of the text document, "
-        "extraction, and building and mapping the alert; the editor stays responsive, and the "
-        "end-to-end test checks that the text is intact afterwards.",
+        "The program reads the editor's text a line at a time and only up to the first title "
+        "past the limits, so the rest of the submission is building and mapping the alert, the "
+        "same for a text of any size; the editor stays responsive, and the end-to-end test checks "
+        "that the text is intact afterwards.",
         "",
     ]
     return "\n".join(lines)

@@ -16,10 +16,24 @@ struct FakeEditor : Text
 {
     String text;
     mutable int reads = 0;
+    mutable std::size_t unitsRead = 0;
     String string() const override
     {
         ++reads;
+        unitsRead = text.size();
         return text;
+    }
+    // In pieces of a few units, so that titles and line breaks straddle them.
+    void readString(const std::function<bool(StringView)> &read) const override
+    {
+        ++reads;
+        unitsRead = 0;
+        for (std::size_t at = 0; at < text.size(); at += 7) {
+            const StringView piece = StringView(text).substr(at, 7);
+            unitsRead += piece.size();
+            if (!read(piece))
+                return;
+        }
     }
 };
 
@@ -78,6 +92,8 @@ TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
     // them push the batch over it.
     constexpr std::size_t count = 40;
     const String fitting(maxLength / count - 1, u'x'), over(maxLength / count, u'x');
+    constexpr std::size_t hugeUnits = (64 << 20) / sizeof(char16_t);
+    const String huge = lines(hugeUnits / 5, u"task");
     const struct
     {
         const char *name;
@@ -94,6 +110,10 @@ TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
         {"an emoji counts two units, over", String(maxLength - 1, u'x') + emoji, false},
         {"raw text far longer than its titles",
             lines(3000, u" \t ") + u"   " + longest + u"   \r\n" + lines(3000, u"\u3000"), true},
+        {"64 MB of white space around the longest title",
+            String(hugeUnits / 2, u' ') + longest + String(hugeUnits / 2, u'\t'), true},
+        {"64 MB of lines", huge, false},
+        {"one line of 64 MB", String(hugeUnits, u'x'), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,6 +129,16 @@ TEST_F(ControllerTest, AnswersEachBatchAsItsSizeDemands)
             EXPECT_EQ(desktop.requests, Requests{limitsAlert + " [idle]"});
         EXPECT_EQ(controller->adding(), c.accepted);
     }
+
+    // Over a limit, the text is read only as far as the first title or character past it.
+    type(huge);
+    controller = std::make_shared<Controller>();
+    controller->setEditor(editor);
+    controller->add(nullptr);
+    EXPECT_LE(editor->unitsRead, (maxCount + 1) * 5);
+    type(String(hugeUnits, u'x'));
+    controller->add(nullptr);
+    EXPECT_LE(editor->unitsRead, maxLength + 7);
 }
 
 TEST_F(ControllerTest, ReadiesTheHandOverOfItsURLsWhenEditingBegins)

@@ -155,6 +155,20 @@ String TextView::string() const
     return text;
 }
 
+void TextView::readString(const std::function<bool(StringView piece)> &read) const
+{
+    const_cast<TextView *>(this)->unmarkText();
+    // Each of the document's blocks is a line, and its raw text above is the blocks' texts with a
+    // separator between neighbours: a block's text never holds one, the document splits there.
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin() && !read(u"\n"))
+            return;
+        const QString line = block.text();
+        if (!read(StringView(reinterpret_cast<const char16_t *>(line.utf16()), line.size())))
+            return;
+    }
+}
+
 static QString preeditText(const QPlainTextEdit &view)
 {
     // The editor shows a composition in the layout of the line being typed, outside the text.

@@ -38,6 +38,8 @@ public:
     // exactly as typed. A composition still open in an input method is taken into the text
     // first, so what is read is what is on the screen.
     String string() const override;
+    // The same text a line at a time, so that a reader who stops early copies no more of it.
+    void readString(const std::function<bool(StringView piece)> &read) const override;
 
     // Whether an input method's composition (text shown but not yet typed) is open here.
     bool hasMarkedText() const;

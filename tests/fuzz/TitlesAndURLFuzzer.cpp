@@ -1,5 +1,7 @@
 // Arbitrary UTF-16 text through title extraction and the add-request URL: every title keeps its
-// invariants, the URL is plain query-safe ASCII, and it decodes back to the joined titles.
+// invariants, the URL is plain query-safe ASCII, and it decodes back to the joined titles; read as
+// a batch in pieces, under limits taken from the input, it answers as the whole list does.
+#include "core/Batch.h"
 #include "core/TargetURL.h"
 #include "core/Titles.h"
 #include "platform/foundation/URLComponents.h"
@@ -86,6 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(trimmed.find(title.back()) == String::npos, "a title ends with white space");
     }
     require(titles == referenceTitles(text), "titles differ from the reference");
+
+    if (size > 0) {
+        const std::size_t count = data[0] % 8, length = (size > 1 ? data[1] : 0) % 64,
+                          piece = 1 + size % 13;
+        core::Batch batch(count, length);
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            if (!batch.append(StringView(text).substr(at, piece)))
+                break;
+        }
+        const bool exceeds = titles.size() > count
+            || (!titles.empty() && titles.totalLength() + titles.size() - 1 > length);
+        require(batch.exceedsLimits() == exceeds, "the batch answers otherwise than the list");
+        require(exceeds || batch.titles() == titles, "the batch holds other titles");
+    }
 
     const std::string url = core::targetURL(titles).absoluteString();
     const std::string head = "things:///add?titles=", tail = "&reveal=true";
