@@ -1,5 +1,6 @@
 // Pasting large text into the program's editor, from the clipboard until the editor has laid it
-// out and drawn it, beside a bare QPlainTextEdit of the same size, on Qt's offscreen platform.
+// out and drawn it, and typing a letter or Backspace in the middle of it, beside a bare
+// QPlainTextEdit of the same size, on Qt's offscreen platform.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/TextView.h"
@@ -9,9 +10,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextOption>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +37,27 @@ QString lineWithoutSpaces(qsizetype length)
     while (line.size() < length)
         line += pattern.left(length - line.size());
     return line;
+}
+
+// Words of `letters` letters, one space between them, up to `length` characters in all: each far
+// wider than the editor, and each shorter than any fixed limit on a run without a space.
+QString longWords(qsizetype letters, qsizetype length)
+{
+    QString text = lineWithoutSpaces(letters) + u' ';
+    text = text.repeated(length / text.size() + 1);
+    text.truncate(length);
+    return text;
+}
+
+qsizetype longestRunWithoutSpaces(const QString &text)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == u' ' || c == u'\n' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 QString shortLines(int count)
@@ -57,9 +82,12 @@ const Input &input(int which)
         {"one 1 MiB line", lineWithoutSpaces(MiB)},
         {"one 10 MiB line", lineWithoutSpaces(10 * MiB)},
         {"1,000,000 short lines", shortLines(1'000'000)},
+        {"1 MiB of 9,999-letter words", longWords(9999, MiB)},
+        {"10 MiB of 9,999-letter words", longWords(9999, 10 * MiB)},
     };
     return inputs[which];
 }
+constexpr int inputCount = 6;
 
 // The program's own window and editor, made by its launch sequence.
 platform::TextView &programEditor()
@@ -87,6 +115,21 @@ QPlainTextEdit &bareEditor()
 // The editor as it is set up, or with another of Qt's wrap modes.
 constexpr int asSetUp = -1;
 
+// Qt 6.4 lays out a line that has no word boundary, under its default wrap mode (at a word
+// boundary, else anywhere), in time that grows with about the cube of its length: 3 s for
+// 200 KiB, 24 s for 400 KiB, so minutes for 1 MiB and days for 10 MiB. Words far wider than the
+// editor cost it their length again at every row they fill: 10 MiB of 9,999-letter words take
+// about 24 s to paste and 13 s for each key. Those runs of the bare editor are left out rather
+// than left to hang; the program's editor, set up as it is, lays such words out by itself, and
+// that is what its runs measure.
+bool leftOut(const QPlainTextEdit &editor, const QString &text)
+{
+    if (editor.wordWrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
+        return false;
+    const qsizetype run = longestRunWithoutSpaces(text);
+    return run > slowWrapLimit || (run > 1000 && text.size() > 2 * MiB);
+}
+
 void paste(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throughProgram)
 {
     const Input &pasted = input(int(state.range(0)));
@@ -95,13 +138,7 @@ void paste(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throu
     const QTextOption::WrapMode setUp = editor.wordWrapMode();
     if (wrap != asSetUp)
         editor.setWordWrapMode(QTextOption::WrapMode(wrap));
-    // Qt 6.4 lays out a line that has no word boundary, under its default wrap mode (at a word
-    // boundary, else anywhere), in time that grows with about the cube of its length: 3 s for
-    // 200 KiB, 24 s for 400 KiB, so minutes for 1 MiB and days for 10 MiB. Those runs of the bare
-    // editor are left out rather than left to hang; the program's editor, set up as it is, wraps
-    // such a line anywhere by itself, and that is what its runs measure.
-    if (!throughProgram && editor.wordWrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
-        && !text.contains(u' ') && text.size() > slowWrapLimit) {
+    if (!throughProgram && leftOut(editor, text)) {
         editor.setWordWrapMode(setUp);
         state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
         return;
@@ -153,13 +190,92 @@ void programEditorWordWrapPaste(benchmark::State &state)
     paste(state, programEditor(), QTextOption::WordWrap, true);
 }
 
+void pressKey(QPlainTextEdit &editor, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(&editor, &release);
+}
+
+// One key typed in the middle of the text, until the editor has laid the change out and drawn
+// it: a letter (then deleted, untimed) or Backspace (the letter typed back, untimed).
+enum TimedKey { Letter, Backspace };
+
+void keystroke(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throughProgram)
+{
+    const Input &typedInto = input(int(state.range(0)));
+    const QString &text = typedInto.text;
+    const auto timed = TimedKey(state.range(1));
+    state.SetLabel(typedInto.name);
+    const QTextOption::WrapMode setUp = editor.wordWrapMode();
+    if (wrap != asSetUp)
+        editor.setWordWrapMode(QTextOption::WrapMode(wrap));
+    if (!throughProgram && leftOut(editor, text)) {
+        editor.setWordWrapMode(setUp);
+        state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
+        return;
+    }
+    editor.setPlainText(text);
+    QTextCursor cursor = editor.textCursor();
+    cursor.setPosition(int(text.size() / 2));
+    editor.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+    editor.viewport()->repaint();
+    const auto type = [&editor](TimedKey key) {
+        if (key == Letter)
+            pressKey(editor, Qt::Key_Q, QStringLiteral("q"));
+        else
+            pressKey(editor, Qt::Key_Backspace, {});
+        QCoreApplication::processEvents();
+        editor.viewport()->repaint();
+    };
+    for (auto _ : state) {
+        type(timed);
+        state.PauseTiming();
+        type(timed == Letter ? Backspace : Letter);
+        state.ResumeTiming();
+    }
+    editor.clear();
+    editor.setWordWrapMode(setUp);
+}
+
+void programEditorKeystroke(benchmark::State &state)
+{
+    keystroke(state, programEditor(), asSetUp, true);
+}
+
+void bareEditorKeystroke(benchmark::State &state)
+{
+    keystroke(state, bareEditor(), asSetUp, false);
+}
+
+void bareEditorWrapAnywhereKeystroke(benchmark::State &state)
+{
+    keystroke(state, bareEditor(), QTextOption::WrapAnywhere, false);
+}
+
 // A slow case runs once: Google Benchmark stops after the first iteration that outlasts the
 // minimum time.
-BENCHMARK(programEditorPaste)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(bareEditorPaste)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(programEditorWrapAnywherePaste)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(bareEditorWrapAnywherePaste)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(programEditorWordWrapPaste)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(programEditorPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareEditorPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(programEditorWrapAnywherePaste)
+    ->DenseRange(0, inputCount - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bareEditorWrapAnywherePaste)
+    ->DenseRange(0, inputCount - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(programEditorWordWrapPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
+
+// Each input, with each timed key.
+void eachKeystroke(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgsProduct({benchmark::CreateDenseRange(0, inputCount - 1, 1), {Letter, Backspace}})
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(programEditorKeystroke)->Apply(eachKeystroke);
+BENCHMARK(bareEditorKeystroke)->Apply(eachKeystroke);
+BENCHMARK(bareEditorWrapAnywhereKeystroke)->Apply(eachKeystroke);
 
 } // namespace
 

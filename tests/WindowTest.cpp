@@ -377,6 +377,26 @@ TEST_F(WindowTest, MenusOpenFromTheKeyboard)
     EXPECT_TRUE(desktop.requests.empty());
 }
 
+TEST_F(WindowTest, ABareAltTapLeavesTheKeyboardWithTheEditor)
+{
+    typeText("a");
+    for (int taps = 0; taps < 2; ++taps) {
+        QTest::keyPress(editor, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(editor, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_FALSE(menuBar()->activeAction());
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        typeText("b");
+    }
+    // Space and Return would open the first menu and choose Quit in the menu bar's keyboard mode.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(editor->string(), u"abb \n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests, (Requests{urlOf("abb"), "terminate"}));
+}
+
 TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
 {
     const QList<QAction *> bar = menuBar()->actions();
@@ -536,7 +556,11 @@ TEST_F(WindowTest, EditorKeys)
     } cases[] = {
         {"Return", Qt::Key_Return, Qt::NoModifier, false, false, u"ab\n"},
         {"Shift-Return", Qt::Key_Return, Qt::ShiftModifier, false, false, u"ab\u2028"},
-        {"Option-Return", Qt::Key_Return, Qt::AltModifier, false, false, u"ab"},
+        {"Option-Return", Qt::Key_Return, Qt::AltModifier, false, false, u"ab\n"},
+        {"Option-Shift-Return", Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, false, false,
+            u"ab\u2028"},
+        {"Option-keypad Enter", Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, false, false,
+            u"ab\n"},
         {"Control-Return", Qt::Key_Return, Qt::MetaModifier, false, false, u"ab"},
         {"Command-Return", Qt::Key_Return, ctrl, true, false, u"ab"},
         {"Command-Shift-Return", Qt::Key_Return, ctrl | Qt::ShiftModifier, true, false, u"ab"},
@@ -900,6 +924,70 @@ TEST_F(WindowTest, LinesBreakAtSpacesWhereTheyHaveThemAndAnywhereWhereTheyDoNot)
             }
         }
         EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(editor->string(), c.text.toStdU16String());
+    }
+}
+
+// Where each row of a line starts, laid out by the editor, and by Qt's own wrap mode (at word
+// boundaries, else anywhere) at the same width, which for words this short is quick enough.
+std::vector<int> rowStarts(const QTextLayout &layout)
+{
+    std::vector<int> starts;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        starts.push_back(layout.lineAt(i).textStart());
+    return starts;
+}
+
+TEST_F(WindowTest, LinesWithWordsWiderThanTheEditorBreakWhereQtsOwnWrapBreaksThem)
+{
+    const auto word
+        = [](qsizetype length, char16_t letter = u'w') { return QString(length, QChar(letter)); };
+    const QString words = QString("milk eggs bread ").repeated(12);
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"a word of three rows among words", words + word(180) + " " + words},
+        {"words of many rows", (word(1500) + " ").repeated(3) + words},
+        {"9,999 letters, twice", word(9999) + " " + word(9999, u'x')},
+        {"a wide word ending a line", words + word(2000)},
+        {"hyphens break a word", QString("well-known-").repeated(300) + " " + words},
+        {"no-break spaces do not", (word(40) + QChar(0xA0)).repeated(60) + " " + words},
+        {"ideographs break anywhere",
+            QString::fromUtf16(u"\u65E5\u672C\u8A9E").repeated(700) + words},
+        {"spaces after a wide word", word(900) + QString(300, ' ') + words},
+        {"a word just wider than a row", words + word(75) + " " + words + word(64)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expectQtsRows = [this] {
+            QApplication::processEvents();
+            const QTextBlock block = editor->document()->firstBlock();
+            const QTextLayout *shown = block.layout();
+            ASSERT_GT(shown->lineCount(), 1);
+            QTextLayout qts(block.text(), editor->document()->defaultFont());
+            QTextOption option = editor->document()->defaultTextOption();
+            ASSERT_EQ(option.wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+            qts.setTextOption(option);
+            qts.beginLayout();
+            for (QTextLine row = qts.createLine(); row.isValid(); row = qts.createLine())
+                row.setLineWidth(shown->lineAt(0).width());
+            qts.endLayout();
+            EXPECT_EQ(rowStarts(*shown), rowStarts(qts));
+            EXPECT_EQ(block.lineCount(), shown->lineCount());
+        };
+        editor->setPlainText(c.text);
+        expectQtsRows();
+        EXPECT_EQ(editor->string(), c.text.toStdU16String());
+        // Typing into the line and deleting lay it out again.
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(int(c.text.size() / 2));
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_Space);
+        expectQtsRows();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        expectQtsRows();
         EXPECT_EQ(editor->string(), c.text.toStdU16String());
     }
 }

@@ -49,6 +49,28 @@ MenuItem *Menu::addItemWithTitle(String title, Selector action, String keyEquiva
 
 namespace {
 
+// Qt's menu bar, less one habit: a bare Alt press and release puts Qt's bar into its keyboard
+// mode with nothing shown as selected, where letters vanish, Space opens a menu and Return may
+// choose Quit. GNOME and KDE applications leave the keyboard with the text then; so does this
+// bar. F10 and Alt with a menu's letter still open menus, which shows that they have the keys.
+class WindowMenuBar : public QMenuBar
+{
+public:
+    using QMenuBar::QMenuBar;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The bar watches the window for the override of a bare Alt press to begin that mode.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Alt || key == Qt::Key_Meta)
+                return false;
+        }
+        return QMenuBar::eventFilter(watched, event);
+    }
+};
+
 QKeySequence shortcutOf(const String &keyEquivalent)
 {
     if (keyEquivalent.size() != 1)
@@ -129,7 +151,7 @@ void fillMenu(QMenu *qtMenu, const Menu &menu)
 
 QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
 {
-    auto *bar = new QMenuBar(parent);
+    auto *bar = new WindowMenuBar(parent);
     QList<const Menu *> submenus;
     QStringList titles;
     for (const auto &item : mainMenu.items()) {

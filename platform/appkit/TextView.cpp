@@ -7,17 +7,21 @@
 #include "TextViewAccessibility.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 namespace platform {
 
@@ -30,10 +34,13 @@ namespace {
 // rectangle first, after any new layout of it, so the alignment is set there; it takes effect
 // when the line is drawn and needs no new layout.
 //
-// Lines wrap at spaces, and a line without any wraps anywhere. Qt's own mode for that looks for
-// the end of the word again at every line it breaks, so a pasted line of a million letters and
-// no space takes minutes to lay out; while the text holds such a run, every line wraps
-// anywhere, which takes a fraction of a second.
+// Lines wrap at word boundaries, and a word wider than the line wraps anywhere. Qt's own mode for
+// that looks for the end of the word again at every line it breaks inside it, so a pasted line of
+// long words takes seconds to minutes to lay out. A line holding a word wider than the editor is
+// laid out here instead, one row at a time: a row is first broken anywhere, and broken again at
+// word boundaries only when its first word turned out to fit. A row whose first word does not fit
+// is broken anywhere by Qt's mode too, so the rows are the same as Qt's, and each costs about its
+// own length. Only lines that are being laid out are looked at, so an edit costs its own line.
 class EditorTextLayout : public QPlainTextDocumentLayout
 {
 public:
@@ -41,6 +48,10 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override
     {
+        if (block.isValid() && block.layout()->lineCount() == 0) {
+            if (std::optional<QTextBoundaryFinder> breaks = breaksIfAWordIsWiderThanARow(block))
+                const_cast<EditorTextLayout *>(this)->layoutRowByRow(block, *breaks);
+        }
         const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
         if (QTextLayout *layout = block.isValid() ? block.layout() : nullptr) {
             const Qt::Alignment side
@@ -57,63 +68,97 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override
     {
-        // A new wrap mode has laid the whole text out already.
-        if (m_choosingWrapMode || !chooseWrapMode(from, charsAdded))
-            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        QTextDocument *text = document();
+        const QTextBlock first = text->findBlock(from);
+        const QTextBlock last = text->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
+        // An edit inside one line: what the plain layout does then, with the line laid out here.
+        std::optional<QTextBoundaryFinder> breaks;
+        if (first == last && text->blockCount() == m_blockCount && first.length() > 0)
+            breaks = breaksIfAWordIsWiderThanARow(first);
+        if (breaks) {
+            const bool laidOut = first.layout()->lineCount() > 0;
+            const qreal before = laidOut ? blockBoundingRect(first).height() : -1;
+            layoutRowByRow(first, *breaks);
+            if (blockBoundingRect(first).height() == before)
+                emit updateBlock(first);
+            else
+                emit update(QRectF(0., -text->documentMargin(), 1000000000., 1000000000.));
+            return;
+        }
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        m_blockCount = text->blockCount();
     }
 
 private:
-    // Past this many characters without a space, the word-seeking wrap gets noticeably slow.
-    static constexpr int longestCheapRun = 10000;
-
-    static bool hasLongRun(const QTextBlock &block)
+    // The width the plain layout gives each row: the text's width less the margins, or no limit
+    // while the editor has not been given a width.
+    qreal rowWidth() const
     {
-        if (block.length() <= longestCheapRun)
-            return false;
-        int run = 0;
-        for (const QChar c : block.text()) {
-            // Only the plain space and tab: a no-break space is no break point.
-            run = (c == u' ' || c == u'\t') ? 0 : run + 1;
-            if (run > longestCheapRun)
-                return true;
-        }
-        return false;
+        const qreal width = frameBoundingRect(nullptr).width();
+        return width > 0 ? width - 2 * document()->documentMargin() : qreal(INT_MAX);
     }
 
-    // Answers whether it changed the mode.
-    bool chooseWrapMode(int from, int charsAdded)
+    // The points where the line may break, if one of its words (the runs between them) is wider
+    // than a row at the font's average character width; none otherwise. Narrower words, even if
+    // a little wider than that, cost Qt's mode a few rows of looking ahead.
+    std::optional<QTextBoundaryFinder> breaksIfAWordIsWiderThanARow(const QTextBlock &block) const
+    {
+        if (document()->defaultTextOption().wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
+            return {};
+        const qreal average = QFontMetricsF(document()->defaultFont()).averageCharWidth();
+        const qreal longest = average > 0 ? rowWidth() / average : qreal(INT_MAX);
+        if (block.length() <= longest)
+            return {};
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
+        for (qsizetype at = 0, next; (next = breaks.toNextBoundary()) != -1; at = next) {
+            if (next - at > longest)
+                return breaks;
+        }
+        return {};
+    }
+
+    void layoutRowByRow(const QTextBlock &block, QTextBoundaryFinder &breaks)
     {
         QTextDocument *text = document();
-        QTextOption option = text->defaultTextOption();
-        const QTextOption::WrapMode mode = option.wrapMode();
-        if (mode != QTextOption::WrapAnywhere && mode != QTextOption::WrapAtWordBoundaryOrAnywhere)
-            return false; // not wrapping, or wrapping as asked
-        bool anywhere = false;
-        if (mode == QTextOption::WrapAnywhere) {
-            // Any change may have broken up or removed the last long run.
-            for (QTextBlock b = text->firstBlock(); b.isValid() && !anywhere; b = b.next())
-                anywhere = hasLongRun(b);
-        } else {
-            const QTextBlock last = text->findBlock(from + charsAdded);
-            for (QTextBlock b = text->findBlock(from); b.isValid() && !anywhere; b = b.next()) {
-                anywhere = hasLongRun(b);
-                if (b == last)
-                    break;
+        const qreal margin = text->documentMargin();
+        const qreal width = rowWidth();
+        const QTextOption atWords = text->defaultTextOption();
+        QTextOption anywhere = atWords;
+        anywhere.setWrapMode(QTextOption::WrapAnywhere);
+        const qsizetype length = breaks.string().size();
+        qsizetype firstBreak = 0; // the first point after the row's start where a line may break
+        QTextLayout *layout = block.layout();
+        layout->setTextOption(atWords);
+        layout->beginLayout();
+        qreal height = 0;
+        for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+            row.setLeadingIncluded(true);
+            layout->setTextOption(anywhere);
+            row.setLineWidth(width);
+            const qsizetype start = row.textStart();
+            const qsizetype end = start + row.textLength();
+            if (firstBreak <= start) {
+                breaks.setPosition(start);
+                firstBreak = breaks.toNextBoundary();
             }
+            if (end >= firstBreak && end < length) {
+                layout->setTextOption(atWords);
+                row.setLineWidth(width);
+            }
+            row.setPosition(QPointF(margin, height));
+            height += row.height();
+            if (row.leading() < 0)
+                height += qCeil(row.leading());
         }
-        const auto wanted
-            = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-        if (wanted == mode)
-            return false;
-        // The new option lays the whole text out again, through this function.
-        option.setWrapMode(wanted);
-        m_choosingWrapMode = true;
-        text->setDefaultTextOption(option);
-        m_choosingWrapMode = false;
-        return true;
+        layout->endLayout();
+        layout->setTextOption(atWords);
+        const int rowsBefore = text->lineCount();
+        const_cast<QTextBlock &>(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
+        if (text->lineCount() != rowsBefore)
+            emit documentSizeChanged(documentSize());
     }
 
-    bool m_choosingWrapMode = false;
+    int m_blockCount = 1; // as the plain layout last saw the text
 };
 
 } // namespace
@@ -138,7 +183,7 @@ TextView::TextView(const Rect &frame)
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LayoutDirectionAuto);
     document()->setDefaultTextOption(option);
-    // At spaces, and anywhere in a line that has none (see EditorTextLayout).
+    // At word boundaries, and anywhere in a word wider than the editor (see EditorTextLayout).
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     applyWrapping();
 }
@@ -218,6 +263,17 @@ void TextView::keyDown(const Event &event)
         // QPlainTextEdit's own override keeps the focus while Tab inserts tabs; the widget's
         // moves it along the window's focus chain.
         QWidget::focusNextPrevChild(move == FocusMove::Next);
+        return;
+    }
+    const bool returnKey
+        = event.keyCode() == KeyCodeReturn || event.keyCode() == KeyCodeKeypadEnter;
+    if (returnKey && (event.modifierFlags() & EventModifierFlagOption)) {
+        // Option-Return breaks the line as Return does; Qt's editor would drop it.
+        QKeyEvent *key = event.qtEvent();
+        QKeyEvent plain(key->type(), key->key(), key->modifiers() & ~Qt::AltModifier, key->text(),
+            key->isAutoRepeat(), quint16(key->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        key->setAccepted(plain.isAccepted());
         return;
     }
     QPlainTextEdit::keyPressEvent(event.qtEvent());
