@@ -439,15 +439,26 @@ PASTE_VARIANTS = (  # the benchmark's functions, as the report's columns name th
 )
 
 
+KEYSTROKE_VARIANTS = (  # the benchmark's functions, each timed with a letter and Backspace
+    ("programEditorKeystroke", "program's editor"),
+    ("bareEditorKeystroke", "bare `QPlainTextEdit`"),
+    ("bareEditorWrapAnywhereKeystroke", "bare, `WrapAnywhere`"),
+)
+KEYS = ("letter", "Backspace")  # the benchmark's second argument
+
+
 def paste(build):
     """bench/PasteBenchmark's figures: for each input (by its label, in the benchmark's order),
-    each variant's milliseconds, or None where the benchmark left the run out."""
+    each variant's milliseconds, or None where the benchmark left the run out; a keystroke's
+    under its function and key ("programEditorKeystroke/letter")."""
     output = subprocess.run([os.path.join(build, "bench", "PasteBenchmark"),
                              "--benchmark_format=json"], check=True, capture_output=True,
                             text=True, timeout=3600).stdout
     figures = {}
     for run in json.loads(output)["benchmarks"]:
-        function, which = run["name"].rsplit("/", 1)
+        function, which, *key = run["name"].split("/")
+        if key:
+            function += "/" + KEYS[int(key[0])]
         label = run.get("label") or which
         assert not run.get("error_occurred") or "left out" in run.get("error_message", ""), run
         row = figures.setdefault(int(which), {"input": label})
@@ -488,15 +499,42 @@ def paste_report(rows):
         lines.append(f"| {row['input']} | "
                      + " | ".join(cell(row[function]) for function, _ in PASTE_VARIANTS)
                      + f" | {ratio(row):.2f} |")
+    def key_ratio(row):
+        # The program's slower key beside the bare editor at its quickest for that key.
+        return max(row[f"programEditorKeystroke/{key}"]
+                   / min(row[f"{function}/{key}"] for function, _ in KEYSTROKE_VARIANTS[1:]
+                         if row[f"{function}/{key}"] is not None) for key in KEYS)
+
+    def key_cell(ms):
+        return cell(ms) if ms is None or ms >= 10 else f"{ms:.2f} ms"
+
+    lines += [
+        "",
+        "A keystroke in the middle of each text, from the key until the editor has laid the "
+        "change out and drawn it: a letter typed, and Backspace; the ratio sets the program's "
+        "slower key beside the bare editor in the quicker of its two modes.",
+        "",
+        "| input | " + " | ".join(f"{title}, {key}" for _, title in KEYSTROKE_VARIANTS
+                                  for key in KEYS) + " | ratio |",
+        "|---|" + "---|" * (len(KEYSTROKE_VARIANTS) * len(KEYS) + 1),
+    ]
+    for row in rows:
+        lines.append(f"| {row['input']} | "
+                     + " | ".join(key_cell(row[f"{function}/{key}"])
+                                  for function, _ in KEYSTROKE_VARIANTS for key in KEYS)
+                     + f" | {key_ratio(row):.2f} |")
     lines += [
         "",
         "Qt's default wrap mode, `QTextOption::WrapAtWordBoundaryOrAnywhere`, lays out a line "
-        "without a word boundary in it in time that grows with about the cube of its length, so "
-        "the bare editor's runs of such lines above 256 KiB are left out rather than left to "
-        "hang. The program's editor wraps at word boundaries until a line holds a run of more "
-        "than 10,000 characters without a space; while one does, it wraps anywhere, which is "
-        "linear, and then costs what a bare editor costs in that mode. A million short lines "
-        "cost Qt a million text blocks whatever the wrap mode, and the bare editor pays it too.",
+        "without a word boundary in it in time that grows with about the cube of its length, and "
+        "a word wider than the editor costs it its length again at every row the word fills, so "
+        "the bare editor's runs of such lines above 256 KiB, and of such words in texts above "
+        "2 MiB, are left out rather than left to hang. The program's editor lays a line that "
+        "holds a word wider than the editor out row by row, breaking each row anywhere and again "
+        "at word boundaries when its first word fits: the rows are Qt's own, in time linear in "
+        "the line's length, about what a bare editor costs wrapping anywhere. A million short "
+        "lines cost Qt a million text blocks whatever the wrap mode, and the bare editor pays it "
+        "too.",
         "",
     ]
     return "\n".join(lines)

@@ -627,6 +627,7 @@ TEST_F(WindowTest, AnOpenCompositionIsSentAsTheUserSeesIt)
     {
         const char *name;
         std::function<void(Controller &)> send;
+        bool needsMnemonics = false;
     } paths[] = {
         {"Ctrl+Return",
             [](Controller &c) {
@@ -637,9 +638,24 @@ TEST_F(WindowTest, AnOpenCompositionIsSentAsTheUserSeesIt)
             [](Controller &c) {
                 QTest::mouseClick(find<Button>(c.window().get(), "Add to Things"), Qt::LeftButton);
             }},
+        {"Alt+A",
+            [](Controller &c) {
+                auto *entry = dynamic_cast<EntryView *>(c.editor().get());
+                c.window()->makeKeyAndOrderFront(nullptr); // the window that mnemonics reach
+                QApplication::processEvents();
+                // An input method would take the A for itself: Alt alone already commits.
+                QTest::keyPress(entry, Qt::Key_Alt, Qt::AltModifier);
+                EXPECT_FALSE(entry->hasMarkedText());
+                QTest::keyClick(entry, Qt::Key_A, Qt::AltModifier);
+                QTest::keyRelease(entry, Qt::Key_Alt, Qt::NoModifier);
+                QTest::qWait(300); // a mnemonic presses its button for a moment
+            },
+            true},
     };
     for (const auto &path : paths) {
         SCOPED_TRACE(path.name);
+        if (path.needsMnemonics && !system::usesMnemonics())
+            continue;
         RecordingDesktop recorded;
         auto launched = std::make_shared<Controller>(runLaunchSequence);
         launched->applicationDidFinishLaunching({});

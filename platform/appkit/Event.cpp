@@ -20,6 +20,8 @@ std::uint16_t keyCodeOf(const QKeyEvent &event)
         return KeyCodeKeypadEnter;
     case Qt::Key_Escape:
         return KeyCodeEscape;
+    case Qt::Key_Alt:
+        return KeyCodeOption;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         return KeyCodeTab;

@@ -15,6 +15,7 @@ enum KeyCode : std::uint16_t {
     KeyCodeReturn = 36,
     KeyCodeTab = 48,
     KeyCodeEscape = 53,
+    KeyCodeOption = 58, // Alt outside macOS
     KeyCodeKeypadEnter = 76,
     KeyCodeUnknown = 0xFFFF,
 };

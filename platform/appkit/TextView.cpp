@@ -4,6 +4,7 @@
 #include "FocusKeys.h"
 #include "PointScale.h"
 #include "QtString.h"
+#include "System.h"
 #include "TextViewAccessibility.h"
 
 #include <QCoreApplication>
@@ -264,6 +265,12 @@ void TextView::keyDown(const Event &event)
         // moves it along the window's focus chain.
         QWidget::focusNextPrevChild(move == FocusMove::Next);
         return;
+    }
+    if (event.keyCode() == KeyCodeOption && system::usesMnemonics() && hasMarkedText()) {
+        // Alt begins a mnemonic (Alt+A presses a button as a click does), and an input method
+        // that is composing takes the key after it for itself: the composition is taken into
+        // the text first, as a click takes it.
+        unmarkText();
     }
     const bool returnKey
         = event.keyCode() == KeyCodeReturn || event.keyCode() == KeyCodeKeypadEnter;

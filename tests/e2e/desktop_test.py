@@ -222,11 +222,28 @@ def keys_insert_lines(session, out):
     session.type("b")
     session.key("shift+Return")
     session.type("c")
-    session.key("ctrl+KP_Enter")  # had it sent the list, the "d" would never arrive
+    session.key("alt+Return")
     session.type("d")
+    session.key("ctrl+KP_Enter")  # had it sent the list, the "e" would never arrive
+    session.type("e")
     session.key("ctrl+shift+Return")
     assert session.wait_exit() == 0
-    assert session.wait_for_urls(1) == [url("a%0Ab%0Acd")], session.urls()
+    assert session.wait_for_urls(1) == [url("a%0Ab%0Ac%0Ade")], session.urls()
+
+
+def bare_alt_tap(session, out):
+    """Alt pressed and released on its own leaves the keyboard with the editor: the letters typed
+    next are in the list, and Space and Return, which in the menu bar's keyboard mode would open
+    the first menu and choose Quit, are a space and a new line."""
+    session.start()
+    session.type("a")
+    session.key("alt")
+    session.type("b")
+    session.key("alt", "space", "Return")
+    session.type("c")
+    session.key("ctrl+Return")
+    assert session.wait_exit() == 0
+    assert session.wait_for_urls(1) == [url("ab%0Ac")], session.urls()
 
 
 def focus_keys(session, out):
@@ -705,6 +722,25 @@ def input_method_composition(session, out):
         method.stop()
 
 
+def input_method_alt_a(session, out):
+    """Alt+A, the mnemonic of the button that sends, with a composition open: the composition
+    is committed and the list goes out, as a click on the button sends it."""
+    method = InputMethod(session)
+    try:
+        session.env["QT_IM_MODULE"] = "ibus"
+        session.start()
+        session.desktop.keep_keyboard_on(session.window)
+        session.type("nihao")
+        session.key("space")
+        session.key("Return")
+        session.type("xiexie")
+        session.key("alt+a")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
+    finally:
+        method.stop()
+
+
 def empty_sends_nothing(session, out):
     session.start()
     session.key("ctrl+Return")
@@ -1020,8 +1056,10 @@ def cases(facts):
     table += [
         Case(f"hand-over by the {facts.buttons.add} button",
              hand_over("by button\nclick", "by%20button%0Aclick", by_button=True)),
-        Case("keys: Return and Shift+Return insert a line, Ctrl+KP_Enter sends nothing, "
-             "Ctrl+Shift+Return sends", keys_insert_lines, plainest),
+        Case("keys: Return, Shift+Return and Alt+Return insert a line, Ctrl+KP_Enter sends "
+             "nothing, Ctrl+Shift+Return sends", keys_insert_lines, plainest),
+        Case("keys: a bare Alt tap leaves the keyboard with the editor", bare_alt_tap,
+             needs("x11")),
         Case("keys: Escape quits", quits_on("Escape")),
         Case("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape"), plainest),
         Case("keys: Ctrl+Q quits", quits_on("ctrl+q")),
@@ -1063,6 +1101,8 @@ def cases(facts):
         Case("empty: nothing is sent or shown", empty_sends_nothing, plainest),
         Case("input method: a committed and an open composition are both sent",
              input_method_composition, plainest),
+        Case(f"input method: Alt+A with a composition open sends it, as the {facts.buttons.add} "
+             "button does", input_method_alt_a, plainest),
         Case(f"ending: the {facts.buttons.cancel} button", cancel_button),
         # A Wayland client's close control is its own decoration; weston sends no close.
         Case("ending: the window's close control", close_control,
