@@ -6,7 +6,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
-#include <memory>
 #include <new>
 
 using namespace platform;
@@ -172,21 +171,33 @@ TEST(StringList, HoldsCopiesAndPiecesInOrder)
 
 TEST(LargeBufferAllocator, RefusesWhatTheStandardAllocatorRefuses)
 {
-    // Counts whose size in bytes, or its round-up to whole huge pages, wraps around.
+    // Counts whose size in bytes, or its round-up to whole huge pages, wraps around. As for
+    // std::allocator: std::bad_array_new_length where the size does not fit in a size_t, and
+    // std::bad_alloc for any other block larger than the largest pointer difference. The rule is
+    // the reference, not a library's allocator, whose unused block an optimiser may elide.
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
     constexpr std::size_t largest = std::numeric_limits<std::ptrdiff_t>::max();
-    for (std::size_t count : {most, most - (std::size_t{1} << 20), largest + 1})
-        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<char>>(count),
-            allocationOutcome<std::allocator<char>>(count))
-            << count;
-    for (std::size_t count : {most, most / 2 + 1, largest / 2 + 1})
-        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<char16_t>>(count),
-            allocationOutcome<std::allocator<char16_t>>(count))
-            << count;
-    for (std::size_t count : {most / 16 + 1, most / 16, largest / 16 + 1})
-        EXPECT_EQ(allocationOutcome<LargeBufferAllocator<Pair>>(count),
-            allocationOutcome<std::allocator<Pair>>(count))
-            << count;
+    const std::string tooLong = "std::bad_array_new_length", tooLarge = "std::bad_alloc";
+    const struct
+    {
+        const char *type;
+        std::size_t count;
+        std::string (*outcome)(std::size_t);
+        std::string expected;
+    } cases[] = {
+        {"char", most, allocationOutcome<LargeBufferAllocator<char>>, tooLarge},
+        {"char", most - (std::size_t{1} << 20), allocationOutcome<LargeBufferAllocator<char>>,
+            tooLarge},
+        {"char", largest + 1, allocationOutcome<LargeBufferAllocator<char>>, tooLarge},
+        {"char16_t", most, allocationOutcome<LargeBufferAllocator<char16_t>>, tooLong},
+        {"char16_t", most / 2 + 1, allocationOutcome<LargeBufferAllocator<char16_t>>, tooLong},
+        {"char16_t", largest / 2 + 1, allocationOutcome<LargeBufferAllocator<char16_t>>, tooLarge},
+        {"Pair", most / 16 + 1, allocationOutcome<LargeBufferAllocator<Pair>>, tooLong},
+        {"Pair", most / 16, allocationOutcome<LargeBufferAllocator<Pair>>, tooLarge},
+        {"Pair", largest / 16 + 1, allocationOutcome<LargeBufferAllocator<Pair>>, tooLarge},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.outcome(c.count), c.expected) << c.count << " of " << c.type;
 }
 
 TEST(LargeBufferAllocator, GivesWholeBlocksSmallAndHuge)
