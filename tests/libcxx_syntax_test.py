@@ -5,6 +5,9 @@ what would break the Mac build fails here first.
 
 Usage: libcxx_syntax_test.py --language c++|objective-c++ --clang CLANGXX --source SOURCE_DIR
                              --work WORK_DIR --qt-dir QT6_DIR
+                             [--qt-root QT_ROOT --host-qt-headers QT_HEADERS]
+       libcxx_syntax_test.py --linux-build BUILD_DIR --source SOURCE_DIR
+                             --qt-root QT_ROOT --host-qt-headers QT_HEADERS
 
 The project is first configured as a Mac build (tests/mac/darwin-toolchain.cmake) in WORK_DIR,
 so the file list and each file's flags are the ones CMake picks for Apple, wherever the Mac's
@@ -26,6 +29,14 @@ answers to which methods are class properties. What it does catch here is syntax
 missing selectors (a warning that names them), C++ errors in the Objective-C++ files, and
 unguarded new calls.
 
+Qt's headers are those of the Mac's Qt minor, unpacked into QT_ROOT by
+tests/mac/fetch_qt_headers.py: each include path under the host's Qt headers (QT_HEADERS) is
+taken from QT_ROOT instead, and QT_DISABLE_DEPRECATED_UP_TO is that minor, so that what the
+Mac's Qt no longer has, or has deprecated, fails. With --linux-build the same is done for every
+file of the Linux build in BUILD_DIR that sees Qt, each with its own compiler and flags, and no
+source file may ask which Qt it is built with (QT_VERSION): one code for both minors. Qt's
+generated files (moc's, for the host's Qt) are not compiled.
+
 Before the files, probes show the setup works as meant: the headers are libc++'s with the markup
 on, std::filesystem fails at macOS 10.14, each of a table of Linux-only names fails while their
 Darwin counterparts compile, and an unguarded -[NSApplication activate] fails while a guarded one
@@ -36,6 +47,7 @@ import concurrent.futures
 import json
 import os
 import pathlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -191,6 +203,51 @@ def configure_for_mac(clangxx, source, work, qt_dir):
         return json.load(f)
 
 
+class QtHeaders:
+    """The Mac's Qt minor's headers, in place of the host's."""
+
+    INCLUDE_OPTIONS = ("-I", "-isystem", "-iquote", "-idirafter")
+
+    def __init__(self, root, host):
+        self.root = pathlib.Path(root).resolve()
+        self.host = pathlib.PurePath(host)
+        self.version = None
+        for config in self.root.glob("usr/include/*/qt6/QtCore/qconfig.h"):
+            text = config.read_text(encoding="utf-8")
+            self.version = tuple(int(re.search(rf"#define QT_VERSION_{part} (\d+)", text).group(1))
+                                 for part in ("MAJOR", "MINOR"))
+        if not self.version or not (self.root / self.host.relative_to("/")).is_dir():
+            sys.exit(f"no Qt headers at {self.root / self.host.relative_to('/')} "
+                     "(tests/mac/fetch_qt_headers.py puts them there)")
+        major, minor = self.version
+        self.definition = f"-DQT_DISABLE_DEPRECATED_UP_TO=0x{major:02x}{minor:02x}00"
+
+    def is_host_path(self, path):
+        path = pathlib.PurePath(path)
+        return path == self.host or self.host in path.parents
+
+    def path(self, path):
+        return str(self.root / pathlib.PurePath(path).relative_to("/")) \
+            if self.is_host_path(path) else path
+
+    def arguments(self, arguments):
+        """The arguments with every include path under the host's Qt moved to the Mac's."""
+        swapped, moved = [], 0
+        for i, argument in enumerate(arguments):
+            if i > 0 and arguments[i - 1] in self.INCLUDE_OPTIONS:
+                moved += self.is_host_path(argument)
+                swapped.append(self.path(argument))
+            elif argument.startswith("-I") and len(argument) > 2:
+                moved += self.is_host_path(argument[2:])
+                swapped.append("-I" + self.path(argument[2:]))
+            else:
+                swapped.append(argument)
+        return swapped + [self.definition] if moved else swapped
+
+    def __str__(self):
+        return "Qt %d.%d's headers" % self.version
+
+
 def kept_arguments(arguments):
     """The include, definition, language, standard and deployment options of one command."""
     kept = []
@@ -253,15 +310,95 @@ def probe_darwin_shape(setup, target, version):
     print(f"{target}: {len(CXX_LINUX_ONLY)} names Darwin lacks are refused, as they should be")
 
 
+def compile_all(jobs, compile_job):
+    """Runs the compilations two at a time; answers the failed ones' names."""
+    failures = []
+    workers = min(2, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        for (name, _), (status, errors) in zip(jobs, pool.map(compile_job, jobs)):
+            if status != 0:
+                failures.append(name)
+                print(f"FAIL {name}\n{errors}", end="" if errors.endswith("\n") else "\n")
+    return failures
+
+
+def syntax_only(arguments):
+    """A compile command that checks its file and writes nothing."""
+    kept, i = [], 0
+    while i < len(arguments):
+        if arguments[i] in ("-o", "-MF", "-MT", "-MQ"):
+            i += 2
+            continue
+        if arguments[i] not in ("-c", "-MD", "-MMD"):
+            kept.append(arguments[i])
+        i += 1
+    return kept[:1] + ["-fsyntax-only"] + kept[1:]
+
+
+def check_linux_build(source, build, qt):
+    """Compiles every file of the Linux build that sees Qt against the Mac's Qt's headers."""
+    asking = [str(path.relative_to(source))
+              for folder in ("app", "core", "platform", "program", "ui", "tests", "bench", "tools")
+              for path in sorted((source / folder).rglob("*"))
+              if path.suffix in (".cpp", ".h", ".mm") and "QT_VERSION" in path.read_text(
+                  encoding="utf-8", errors="replace")]
+    if asking:
+        sys.exit("these ask which Qt they are built with (QT_VERSION), where one code must do for "
+                 "every Qt the program is built with:\n  " + "\n  ".join(asking))
+    with open(build / "compile_commands.json", encoding="utf-8") as f:
+        entries = json.load(f)
+    units = {}
+    for entry in entries:
+        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        # moc's files are made by the host's Qt for its own headers.
+        if pathlib.Path(entry["file"]).resolve().is_relative_to(build):
+            continue
+        swapped = qt.arguments(syntax_only(arguments))
+        if swapped[-1] != qt.definition:
+            continue  # sees nothing of Qt
+        units.setdefault(tuple(swapped), (entry["file"], entry["directory"]))
+    if not units:
+        sys.exit(f"no file of the build in {build} sees Qt")
+    jobs = [(file, (list(arguments), directory))
+            for arguments, (file, directory) in units.items()]
+    failures = compile_all(jobs, lambda job: compile_command(*job[1]))
+    print(f"{len(jobs) - len(failures)} of {len(jobs)} files of the Linux build compile against "
+          f"{qt} with {qt.definition[2:]}")
+    if failures:
+        print("These do not:\n  " + "\n  ".join(failures))
+        return 1
+    return 0
+
+
+def compile_command(arguments, directory):
+    result = subprocess.run(arguments, cwd=directory, capture_output=True, text=True)
+    return result.returncode, result.stderr
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--language", choices=("c++", "objective-c++"), required=True)
-    parser.add_argument("--clang", required=True)
+    parser.add_argument("--language", choices=("c++", "objective-c++"))
+    parser.add_argument("--clang")
     parser.add_argument("--source", type=pathlib.Path, required=True)
-    parser.add_argument("--work", type=pathlib.Path, required=True)
-    parser.add_argument("--qt-dir", required=True)
+    parser.add_argument("--work", type=pathlib.Path)
+    parser.add_argument("--qt-dir")
+    parser.add_argument("--qt-root", type=pathlib.Path)
+    parser.add_argument("--host-qt-headers")
+    parser.add_argument("--linux-build", type=pathlib.Path)
     options = parser.parse_args()
-    source, work = options.source.resolve(), options.work.resolve()
+    source = options.source.resolve()
+    qt = None
+    if options.qt_root or options.host_qt_headers:
+        if not (options.qt_root and options.host_qt_headers):
+            parser.error("--qt-root and --host-qt-headers go together")
+        qt = QtHeaders(options.qt_root, options.host_qt_headers)
+    if options.linux_build:
+        if not qt:
+            parser.error("--linux-build needs --qt-root and --host-qt-headers")
+        return check_linux_build(source, options.linux_build.resolve(), qt)
+    if not (options.language and options.clang and options.work and options.qt_dir):
+        parser.error("--language, --clang, --work and --qt-dir are needed")
+    work = options.work.resolve()
     clangxx = shutil.which(options.clang) or sys.exit(f"{options.clang} is missing")
 
     units = {}
@@ -274,29 +411,27 @@ def main():
         if language_of(arguments, file) != options.language:
             continue
         kept = kept_arguments(arguments)
+        if qt:
+            kept = qt.arguments(kept)
         # The foundation and core are compiled twice, once with -U__SSE2__: both count.
         units[(file, tuple(kept))] = entry["directory"]
     if not units:
         sys.exit(f"the Mac build compiles no {options.language} files")
+    if qt and not any(qt.definition in kept for _, kept in units):
+        sys.exit(f"no {options.language} file of the Mac build sees Qt under "
+                 f"{options.host_qt_headers}")
     version = deployment_version(next(iter(units))[1])
 
     setup = Setup(clangxx, source, options.language)
     for target in TARGETS:
         probe(setup, target, version)
 
-    jobs = [(target, file, kept, directory)
+    jobs = [(f"{target}: {file}", (target, list(kept) + [file], directory))
             for target in TARGETS for (file, kept), directory in units.items()]
-    failures = []
-    workers = min(2, os.cpu_count() or 1)
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        results = pool.map(lambda job: setup.compile(job[0], list(job[2]) + [job[1]], job[3]),
-                           jobs)
-        for (target, file, _, _), (status, errors) in zip(jobs, results):
-            if status != 0:
-                failures.append(f"{target}: {file}")
-                print(f"FAIL {target}: {file}\n{errors}", end="" if errors.endswith("\n") else "\n")
+    failures = compile_all(jobs, lambda job: setup.compile(*job[1]))
+    against = f", against {qt}" if qt else ""
     print(f"{len(jobs) - len(failures)} of {len(jobs)} {options.language} compilations for "
-          f"{' and '.join(TARGETS)} {version} pass")
+          f"{' and '.join(TARGETS)} {version}{against} pass")
     if failures:
         print("These do not:\n  " + "\n  ".join(failures))
         return 1
