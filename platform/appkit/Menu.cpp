@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 
 namespace platform {
@@ -111,21 +112,44 @@ void addMenuBarKeys(QMenuBar *bar)
 // mode: it keeps the keyboard with nothing shown as selected, so typed letters vanish or open a
 // menu again. Once a menu has closed with no other open in its place, the bar leaves that mode as
 // it does on a second Escape, which gives the keyboard back to where it was, the editor.
-void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar)
+//
+// A Wayland compositor may take the keyboard from the window for a moment as the menu closes
+// (KWin does); the bar then leaves its keyboard mode without giving the keyboard back, and has
+// it again once the window has. So the window's keyboard goes back to the widget that last had
+// it before the bar, whether or not the window has the keyboard now.
+void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar, const QPointer<QWidget> *before)
 {
-    QObject::connect(menu, &QMenu::aboutToHide, bar, [bar] {
+    QObject::connect(menu, &QMenu::aboutToHide, bar, [bar, before] {
         // Queued: the menu is still up while it announces its closing, and choosing an item or
         // moving to the next menu settles the bar only afterwards.
         QMetaObject::invokeMethod(
             bar,
-            [bar] {
-                if (QApplication::activePopupWidget() || QApplication::focusWidget() != bar)
+            [bar, before] {
+                if (QApplication::activePopupWidget() || bar->window()->focusWidget() != bar)
                     return;
-                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(bar, &escape);
+                if (QApplication::focusWidget() == bar) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(bar, &escape);
+                }
+                if (bar->window()->focusWidget() == bar && *before)
+                    (*before)->setFocus(Qt::MenuBarFocusReason);
             },
             Qt::QueuedConnection);
     });
+}
+
+// Where the bar's window had the keyboard last, other than on the bar; it lives as the bar does.
+const QPointer<QWidget> *followFocusBefore(QMenuBar *bar)
+{
+    auto *holder = new QObject(bar);
+    auto *before = new QPointer<QWidget>;
+    QObject::connect(holder, &QObject::destroyed, [before] { delete before; });
+    QObject::connect(
+        qApp, &QApplication::focusChanged, holder, [bar, before](QWidget *, QWidget *now) {
+            if (now && now != bar && now->window() == bar->window())
+                *before = now;
+        });
+    return before;
 }
 
 void fillMenu(QMenu *qtMenu, const Menu &menu)
@@ -162,10 +186,11 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
         }
     }
     titles = shownTitles(titles);
+    const QPointer<QWidget> *before = followFocusBefore(bar);
     for (const Menu *submenu : submenus) {
         QMenu *qtMenu = bar->addMenu(titles.takeFirst());
         fillMenu(qtMenu, *submenu);
-        giveBackTheKeyboardOnClosing(qtMenu, bar);
+        giveBackTheKeyboardOnClosing(qtMenu, bar, before);
     }
     addMenuBarKeys(bar);
     return bar;
