@@ -624,57 +624,87 @@ def wait_still(desktop, window, timeout=5):
 
 # Wayland: the program runs on Qt's Wayland platform -------------------------------------------
 
-class Weston(Desktop):
-    """weston with its X11 backend: its output is a window on our Xvfb, and input sent to that
-    window with xdotool reaches its Wayland clients through weston's seat. The program runs as
-    a Wayland client; it tells its windows through WAYLAND_DEBUG's record of its requests, as
-    X cannot see them. A Wayland client does not place its windows, only the compositor resizes
-    them, and the compositor decides what the clipboard holds."""
+class WaylandDesktop(Desktop):
+    """A Wayland compositor whose output is a window on our Xvfb: input sent to that window with
+    xdotool reaches its Wayland clients through the compositor's seat. The program runs as a
+    Wayland client; it tells its windows through WAYLAND_DEBUG's record of its requests, as X
+    cannot see them. A Wayland client does not place its windows, only the compositor resizes
+    them, and the compositor decides what the clipboard holds.
 
-    name = "weston"
+    A subclass gives the compositor's `command` ({socket} is the socket's name, {display} the
+    Xvfb's, {width} and {height} the output's, and what prepare() adds), how its output window is known (`output_title`,
+    how its name starts), and what frames a window (`decorations`); it runs inside a D-Bus
+    session of its own where `session_bus` says so."""
+
     capabilities = frozenset({"wayland", "window manager"})
-    # Smaller than the screen: weston learns where the pointer is only when it enters weston's
-    # window, and follows it by relative motion after that.
+    # Smaller than the screen: a compositor may learn where the pointer is only when it enters
+    # its window, and follow it by relative motion after that.
     output = (1200, 760)
-    BACKGROUND = 0x336699
-    # Its shell with a plain background and no panel, so that a window is all that differs;
-    # no on-screen keyboard over the windows.
-    CONFIG = ("[core]\nidle-time=0\n[shell]\nbackground-image=/nonexistent\n"
-              "background-color=0xff336699\npanel-position=none\nlocking=false\n"
-              "[input-method]\npath=\n")
-    # Qt's own decorations around the window's inside: left, right, top (title bar), bottom.
+    command = ()
+    output_title = b""
+    session_bus = False
+    # Qt's own decorations around the window's inside, where the compositor leaves them to the
+    # client: left, right, top (title bar), bottom.
     decorations = (3, 3, 30, 3)
+    # The window's inside as the program declares it holds the decorations (Qt's own), or not
+    # (the compositor's).
+    client_decorations = True
 
     def start_session(self):
         self._runtime = self.private_folder()
         self.socket = os.path.join(self._runtime, "wayland-brindlepad")
         env = self.tool_environment()
         env.update(XDG_RUNTIME_DIR=self._runtime, HOME=self._runtime)
-        config = os.path.join(self._runtime, "weston.ini")
-        with open(config, "w") as out:
-            out.write(self.CONFIG)
-        log = os.path.join(self._runtime, "weston.log")
-        self.spawn(["weston", "--config=" + config, "--backend=x11-backend.so", "--use-pixman",
-                    "--socket=" + os.path.basename(self.socket),
-                    "--width=%d" % self.output[0], "--height=%d" % self.output[1]],
-                   env=env, log=log)
+        env.update(self.compositor_environment())
+        fields = dict(socket=os.path.basename(self.socket), display=self.display_name,
+                      width=self.output[0], height=self.output[1])
+        fields.update(self.prepare())
+        command = [part.format(**fields) for part in self.command]
+        if self.session_bus:
+            command = ["dbus-run-session", "--"] + command
+        log = os.path.join(self._runtime, "compositor.log")
+        self.spawn(command, env=env, log=log)
         deadline = time.monotonic() + 30
         self.output_window = None
         while self.output_window is None or not os.path.exists(self.socket):
             if time.monotonic() > deadline or not self.helpers_running():
                 with open(log, errors="replace") as output:
-                    raise RuntimeError("weston did not start: " + output.read()[-2000:])
+                    raise RuntimeError(f"{self.name} did not start: " + output.read()[-2000:])
             for child in self.display.children(self.display.root):
-                name = self.display.property(child, "_NET_WM_NAME") or b""
-                if self.display.is_viewable(child) and name.startswith(b"Weston Compositor"):
+                name = self.display.property(child, "_NET_WM_NAME") or \
+                    self.display.property(child, "WM_NAME") or b""
+                if self.display.is_viewable(child) and name.startswith(self.output_title):
                     self.output_window = child
             time.sleep(POLL_INTERVAL)
         self._logs = {}
-        middle = (self.output[0] // 2, self.output[1] // 2, 1, 1)
-        wait_until(lambda: self.display.pixel_values(middle)[0] == self.BACKGROUND,
-                   "weston's shell drew no background", max(deadline - time.monotonic(), 1))
         self._xdotool("mousemove", "--sync", str(self.output[0] - 1), str(self.output[1] - 1))
         self._xdotool("windowfocus", "--sync", str(self.output_window))
+        self.wait_until_drawn(max(deadline - time.monotonic(), 1))
+        # What the output shows with no window on it, the pointer in its corner.
+        self._empty = self.display.pixel_values((0, 0) + self.output)
+
+    def compositor_environment(self):
+        """What the compositor's environment gets on top of the tools'."""
+        return {}
+
+    def prepare(self):
+        """Makes what the compositor needs in the runtime folder before it starts; returns more
+        fields for `command`."""
+        return {}
+
+    def wait_until_drawn(self, timeout):
+        """Returns once the compositor has drawn its empty output: once the output has not
+        changed for half a second."""
+        last, since = None, time.monotonic()
+        deadline = since + timeout
+        while True:
+            now = self.display.pixel_values((0, 0) + self.output)
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since > 0.5:
+                return
+            assert time.monotonic() < deadline, f"{self.name}'s output never settled"
+            time.sleep(0.1)
 
     def program_environment(self):
         return {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.socket,
@@ -773,7 +803,8 @@ class Weston(Desktop):
         return [(pid, made["id"]) for made in self.toplevels(pid) if made["shown"]]
 
     def active_window(self):
-        """The program's window that has weston's keyboard, from the program's own record."""
+        """The program's window that has the compositor's keyboard, from the program's own
+        record."""
         for pid in self._logs:
             self.toplevels(pid)
             if self._focus:
@@ -789,31 +820,39 @@ class Weston(Desktop):
         return self.toplevel(window)["app_id"]
 
     def content_width(self, window):
-        """The window's geometry as the program declares it holds Qt's decorations."""
-        left, right, _, _ = self.decorations
+        """The window's geometry as the program declares it, less Qt's decorations where it
+        draws them."""
+        left, right, _, _ = self.decorations if self.client_decorations else (0, 0, 0, 0)
         return self.toplevel(window)["window_geometry"][2] - left - right
 
     def geometry(self, window):
-        """The window's inside on the screen. weston puts a new window where it likes: the window
-        is what differs from the background, less Qt's decorations."""
+        """The window's inside on the screen. The compositor puts a new window where it likes:
+        the window is what differs from the empty output, less its decorations, once it is drawn
+        at its full size (a compositor may show a new window growing)."""
+        l, r, t, b = self.decorations
+        _, _, width, height = self.toplevel(window)["window_geometry"]
+        if not self.client_decorations:
+            width, height = width + l + r, height + t + b
         deadline = time.monotonic() + 5
         while True:
             found = self._drawn_window()
-            if found or time.monotonic() > deadline:
+            if found and (found[2] - found[0], found[3] - found[1]) == (width, height):
                 break
+            assert time.monotonic() < deadline, \
+                f"no window of {width} x {height} shows on {self.name}'s output: {found}"
             time.sleep(0.1)
-        assert found, "no window shows on weston's output"
         left, top, right, bottom = found
-        l, r, t, b = self.decorations
         return left + l, top + t, right - left - l - r, bottom - top - t - b
 
     def _drawn_window(self):
-        """The rectangle (left, top, right, bottom) that windows cover on weston's output."""
+        """The rectangle (left, top, right, bottom) that windows cover on the output: where it
+        differs from the empty output."""
         width, height = self.output
         data = self.display.pixel_values((0, 0, width, height))
-        runs = []  # per row: the longest stretch that is not the background
+        runs = []  # per row: the longest stretch that differs from the empty output
         for y in range(height):
-            row = [value != self.BACKGROUND for value in data[y * width:(y + 1) * width]]
+            row = [value != empty for value, empty in zip(data[y * width:(y + 1) * width],
+                                                            self._empty[y * width:(y + 1) * width])]
             best, start = (0, 0), None
             for x, differs in enumerate(row + [False]):
                 if differs and start is None:
@@ -857,7 +896,8 @@ class Weston(Desktop):
         wait_until(lambda: self.active_window() == window, f"the {what} does not have the focus")
 
     def assert_in_front(self, window, other):
-        """weston stacks the window that has the keyboard on top; the focus is all to see."""
+        """The compositor stacks the window that has the keyboard on top; the focus is all to
+        see."""
 
     def assert_modal(self, alert, window):
         assert self.toplevel(alert)["parent"] == self.toplevel(window)["id"], "no parent"
@@ -875,7 +915,8 @@ class Weston(Desktop):
             "the alert is not over the window"
 
     def screenshot(self, path, window):
-        """All of weston's output: it puts an alert where it likes, not over the window."""
+        """All of the output: the compositor may put an alert where it likes, not over the
+        window."""
         self.display.screenshot(path, (0, 0) + self.output)
 
     def click(self, window, x, y):
@@ -913,3 +954,67 @@ class Weston(Desktop):
         if other.poll() is None:
             other.kill()
         other.wait(10)
+
+
+class Weston(WaylandDesktop):
+    """weston with its X11 backend, the reference compositor."""
+
+    name = "weston"
+    BACKGROUND = 0x336699
+    # Its shell with a plain background and no panel, so that a window is all that differs;
+    # no on-screen keyboard over the windows.
+    CONFIG = ("[core]\nidle-time=0\n[shell]\nbackground-image=/nonexistent\n"
+              "background-color=0xff336699\npanel-position=none\nlocking=false\n"
+              "[input-method]\npath=\n")
+    command = ("weston", "--config={config}", "--backend=x11-backend.so", "--use-pixman",
+               "--socket={socket}", "--width={width}", "--height={height}")
+    output_title = b"Weston Compositor"
+
+    def prepare(self):
+        config = os.path.join(self._runtime, "weston.ini")
+        with open(config, "w") as out:
+            out.write(self.CONFIG)
+        return {"config": config}
+
+    def wait_until_drawn(self, timeout):
+        middle = (self.output[0] // 2, self.output[1] // 2, 1, 1)
+        wait_until(lambda: self.display.pixel_values(middle)[0] == self.BACKGROUND,
+                   "weston's shell drew no background", timeout)
+
+
+class MutterWayland(WaylandDesktop):
+    """GNOME's compositor in its Wayland session, nested: its output is a window on our Xvfb, of
+    the size MUTTER_DEBUG_DUMMY_MODE_SPECS gives it. Qt draws its own decorations, and mutter
+    places a new window itself."""
+
+    name = "mutter-wayland"
+    command = ("mutter", "--nested", "--wayland", "--no-x11", "--wayland-display={socket}")
+    output_title = b"mutter"
+    session_bus = True
+
+    def compositor_environment(self):
+        return {"MUTTER_DEBUG_DUMMY_MODE_SPECS": "%dx%d" % self.output}
+
+
+class KWinWayland(WaylandDesktop):
+    """KDE Plasma's compositor in its Wayland session, nested: its output is a window on our
+    Xvfb. It draws the window's frame itself (Breeze: a title bar, no side borders, at the
+    screen's resolution, hence a fixed one) and centres a new window. The installed kwin_wayland
+    carries file capabilities, whose exec fails where new privileges are forbidden; a copy of
+    it runs without them, under the same name, which its platform plugin needs."""
+
+    name = "kwin-wayland"
+    command = ("{kwin}", "--x11-display", "{display}", "--no-lockscreen", "--socket", "{socket}",
+               "--width", "{width}", "--height", "{height}")
+    output_title = b"KDE Wayland Compositor"
+    session_bus = True
+    xvfb_arguments = ("-dpi", "96")
+    decorations = (0, 0, 37, 0)
+    client_decorations = False
+
+    def prepare(self):
+        folder = os.path.join(self._runtime, "bin")
+        os.mkdir(folder)
+        copy = os.path.join(folder, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), copy)  # the data, not the capabilities
+        return {"kwin": copy}

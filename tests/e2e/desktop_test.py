@@ -292,6 +292,8 @@ def f10_opens_the_first_menu(session, out):
     session.start()
     session.type("not sent")
     session.key("F10")
+    # A compositor gives the menu the keyboard once it shows.
+    session.wait_for_menu()
     session.key("Down", "Return")
     assert session.wait_exit() == 0
     assert session.urls() == []
