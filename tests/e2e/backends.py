@@ -262,11 +262,12 @@ class Desktop:
             if line:
                 self.type(line)
 
-    def click(self, window, x, y):
-        """Clicks at (x, y) from the top-left corner of the window's inside."""
+    def click(self, window, x, y, button=1):
+        """Clicks at (x, y) from the top-left corner of the window's inside, with the left
+        button, or the middle one (2)."""
         left, top, _, _ = self.geometry(window)
         # No --sync: it waits until the pointer has moved, for ever where it is there already.
-        self._xdotool("mousemove", str(left + x), str(top + y), "click", "1")
+        self._xdotool("mousemove", str(left + x), str(top + y), "click", str(button))
 
     def hover(self, window, x, y):
         """Puts the pointer at (x, y) from the top-left corner of the window's inside."""
@@ -774,21 +775,26 @@ class WaylandDesktop(Desktop):
                     del toplevels[number]
         return made
 
-    _POPUP = re.compile(r"->\s+(?:xdg_surface@\d+\.get_popup\(new id xdg_popup@(\d+)"
-                        r"|xdg_popup@(\d+)\.destroy\(\))")
+    _POPUP = re.compile(r"->\s+xdg_surface@\d+\.get_popup\(new id xdg_popup@(\d+)"
+                        r"|\]\s+xdg_popup@(\d+)\.configure\(|->\s+xdg_popup@(\d+)\.destroy\(\)")
 
     def menu_open(self, pid):
-        """A menu is an xdg_popup the program made and has not destroyed yet."""
+        """A menu is an xdg_popup the program made, the compositor has configured (it has taken
+        the grab: a key pressed before it does so makes it refuse) and the program has not
+        destroyed yet."""
         try:
             with open(self._logs[pid], errors="replace") as log:
                 found = self._POPUP.findall(log.read())
         except (KeyError, FileNotFoundError):
             return False
-        showing = set()
-        for made, destroyed in found:
-            if made:
-                showing.add(made)
+        made, showing = set(), set()
+        for new, configured, destroyed in found:
+            if new:
+                made.add(new)
+            elif configured in made:
+                showing.add(configured)
             else:
+                made.discard(destroyed)
                 showing.discard(destroyed)
         return bool(showing)
 
@@ -919,14 +925,14 @@ class WaylandDesktop(Desktop):
         window."""
         self.display.screenshot(path, (0, 0) + self.output)
 
-    def click(self, window, x, y):
+    def click(self, window, x, y, button=1):
         left, top, _, _ = self.geometry(window)
         outside = (str(self.output[0] + 10), str(self.output[1] + 10))
         self._xdotool("mousemove", "--sync", *outside)
         time.sleep(0.2)
         self._xdotool("mousemove", "--sync", str(left + x), str(top + y))
         time.sleep(0.5)  # a click sooner than this after entering is lost
-        self._xdotool("click", "1")
+        self._xdotool("click", str(button))
 
     def hold_focus(self):
         """Starts another Wayland client, weston's flower demo, and returns once it has the

@@ -131,10 +131,10 @@ class Session:
                    "the editor did not copy", 120)
         return self.desktop.clipboard()
 
-    def click(self, point):
+    def click(self, point, button=1):
         """Clicks at a point of the content area, in points from its bottom-left corner."""
         _, _, _, height = self.desktop.geometry(self.window)
-        self.desktop.click(self.window, point[0], height - point[1])
+        self.desktop.click(self.window, point[0], height - point[1], button)
 
     def click_button(self, button):
         self.click(self.facts.centre(button))
@@ -144,6 +144,12 @@ class Session:
     def wait_for_menu(self, shown=True, timeout=5):
         wait_until(lambda: self.desktop.menu_open(self.process.pid) == shown,
                    "no menu opened" if shown else "the menu did not close", timeout)
+
+    def wait_for_menu_closed(self):
+        """Returns once the menu has gone and the window has the keyboard again: a compositor
+        sends keys typed before it has moved its keyboard off a closed menu to the menu."""
+        self.wait_for_menu(shown=False)
+        self.desktop.wait_for_keyboard(self.window, "window")
 
     def wait_for_alert(self, timeout=10):
         alert = self.windows.wait(self.is_alert, timeout)
@@ -280,7 +286,9 @@ def alt_e_opens_edit(session, out):
     session.start()
     session.type("abc")
     session.key("alt+e")
+    session.wait_for_menu()
     session.key("Return")
+    session.wait_for_menu_closed()
     session.type("z")
     session.key("ctrl+Return")
     assert session.wait_exit() == 0
@@ -292,7 +300,7 @@ def f10_opens_the_first_menu(session, out):
     session.start()
     session.type("not sent")
     session.key("F10")
-    # A compositor gives the menu the keyboard once it shows.
+    # A Wayland compositor refuses a menu's grab when another key comes before it has taken it.
     session.wait_for_menu()
     session.key("Down", "Return")
     assert session.wait_exit() == 0
@@ -323,7 +331,7 @@ def escape_from_menu(opener):
         opener(session)
         session.wait_for_menu()
         session.key("Escape")
-        session.wait_for_menu(shown=False)
+        session.wait_for_menu_closed()
         session.type("b")
         session.key("ctrl+Return")
         assert session.wait_exit() == 0
