@@ -88,7 +88,10 @@ int closeOnExec()
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     return fcntl(fd, F_SETFD, FD_CLOEXEC) | fcntl(fd, F_SETFL, O_NONBLOCK) | open("/", O_CLOEXEC);
 }
-int nap(const timespec *t) { return nanosleep(t, nullptr) | clock_gettime(CLOCK_MONOTONIC, nullptr); }
+int nap(const timespec *t)
+{
+    return nanosleep(t, nullptr) | clock_gettime(CLOCK_MONOTONIC, nullptr);
+}
 int wait(const sigset_t *s, int *sig) { return sigwait(s, sig); }
 void *map() { return mmap(nullptr, 1, PROT_READ, MAP_PRIVATE | MAP_ANON, -1, 0); }
 long modified(const struct stat &s) { return s.st_mtimespec.tv_nsec + s.st_mtime; }
@@ -109,9 +112,10 @@ CXX_LINUX_ONLY = (
     ("posix_fallocate", "#include <fcntl.h>\nint f(int fd) { return posix_fallocate(fd, 0, 1); }"),
     ("MAP_POPULATE", "#include <sys/mman.h>\nint f = MAP_POPULATE;"),
     ("MADV_HUGEPAGE", "#include <sys/mman.h>\nint f = MADV_HUGEPAGE;"),
-    ("pthread_condattr_setclock", "#include <pthread.h>\n"
-                                  "int f(pthread_condattr_t *a) { return pthread_condattr_setclock(a, 1); }"),
-    ("st_mtim", "#include <sys/stat.h>\nlong f(const struct stat &s) { return s.st_mtim.tv_nsec; }"),
+    ("pthread_condattr_setclock", "#include <pthread.h>\nint f(pthread_condattr_t *a)\n"
+                                  "{ return pthread_condattr_setclock(a, 1); }"),
+    ("st_mtim", "#include <sys/stat.h>\n"
+                "long f(const struct stat &s) { return s.st_mtim.tv_nsec; }"),
     ("sys/epoll.h", "#include <sys/epoll.h>"),
 )
 # How the compiler refuses a name the stand-in takes away.
