@@ -1,5 +1,10 @@
 // The floor for start-up: a plain Qt Widgets program that shows the same window, menus and
-// widgets as Brindlepad, built without any of Brindlepad's code.
+// widgets as Brindlepad, built without any of Brindlepad's code. Built twice: as it is, where Qt
+// loads fontconfig on the main thread when the editor first measures text, and with fontconfig
+// loaded ahead on a second processor as the program loads it (FONTCONFIG_AHEAD), the floor that
+// leaves only the program's own work in the difference.
+#include "platform/appkit/linux/FontconfigAhead.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -10,7 +15,12 @@
 
 int main(int argc, char **argv)
 {
+    // As the program starts: the fonts load while Qt connects to the display, and are waited for
+    // before the window, whose text needs them first.
+    std::thread fonts = FONTCONFIG_AHEAD ? platform::system::loadFontconfigAhead() : std::thread();
     QApplication application(argc, argv);
+    if (fonts.joinable())
+        fonts.join();
     QMainWindow window;
     // The program's title, from bench.py, which finds the window by it.
     window.setWindowTitle(qEnvironmentVariable("BRINDLEPAD_BENCH_TITLE"));

@@ -95,9 +95,23 @@ def wait_for_window(desktop, pid, facts, timeout=20):
 
 
 def floor_environment(facts):
-    """What the floors must show as the program does: its window's title, which is also how
-    the benchmarks find their windows."""
-    return {"BRINDLEPAD_BENCH_TITLE": facts.title}
+    """What the floors must do as the program does: show its window's title, which is also how
+    the benchmarks find their windows, and stay up after a hand-over for its grace period."""
+    return {"BRINDLEPAD_BENCH_TITLE": facts.title,
+            "BRINDLEPAD_BENCH_GRACE_MS": str(facts.handler_start_grace_period_ms)}
+
+
+# The start-up floors: the minimal Qt program as it is, where Qt loads fontconfig on the main
+# thread when the editor first measures text, and the same with fontconfig loaded ahead on a second
+# processor as the program loads it. The second leaves only the program's own work in the ratio.
+PLAIN_FLOOR = "minimal Qt program"
+FAIR_FLOOR = "minimal Qt program, fontconfig ahead"
+
+
+def startup_programs(build):
+    return {"Brindlepad": os.path.join(build, "brindlepad"),
+            PLAIN_FLOOR: os.path.join(build, "bench", "MinimalWindow"),
+            FAIR_FLOOR: os.path.join(build, "bench", "MinimalWindowFontsAhead")}
 
 
 def start_once(desktop, program, runtime, facts):
@@ -138,8 +152,7 @@ def startup(build, runs, facts):
     server.start()
     runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
     os.chmod(runtime, 0o700)
-    programs = {"Brindlepad": os.path.join(build, "brindlepad"),
-                "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
+    programs = startup_programs(build)
     try:
         start_once(server, programs["Brindlepad"], runtime, facts)  # warm the caches once
         samples = alternating(
@@ -233,8 +246,7 @@ def instructions(build, rounds, facts):
     os.chmod(runtime, 0o700)
     env = quiet_environment(server, runtime, facts)
     env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
-    programs = {"Brindlepad": os.path.join(build, "brindlepad"),
-                "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
+    programs = startup_programs(build)
 
     def count(program):
         with tempfile.TemporaryDirectory() as out:
@@ -252,15 +264,150 @@ def instructions(build, rounds, facts):
     finally:
         server.stop()
     return ({name: median(values) for name, values in samples.items()},
-            per_round(samples, "Brindlepad", "minimal Qt program"))
+            {floor: per_round(samples, "Brindlepad", floor) for floor in (PLAIN_FLOOR, FAIR_FLOOR)})
+
+
+# Where Brindlepad's instructions to idle go beside the floor with fontconfig ahead: the parts of
+# a start both have, by the functions that begin them, and within them the work only the program
+# does, each group by the functions that make it up (a group's cost counts each call into it from
+# outside it once).
+SHARED_PARTS = (
+    ("loading and relocating the libraries, and their constructors", ("_dl_start", "_dl_init")),
+    ("fontconfig on the second processor", ("std::thread::_State_impl<std::thread::_Invoker"
+                                            "<std::tuple<platform::system::loadFontconfigAhead",)),
+    ("QApplication's constructor", ("QApplication::QApplication(int&",)),
+    ("the event loop until idle", ("QApplication::exec()",)),
+)
+PROGRAM_GROUPS = (
+    ("hand-over readiness: standard descriptors and SIGCHLD set right, before anything else",
+     ("platform::prepareProcessStart()",)),
+    ("the start-up limit", ("platform::watchStartup()", "platform::setStartupWait(",
+                            "platform::(anonymous namespace)::waitFor(")),
+    ("mnemonics of the menus and buttons", ("platform::Window::giveButtonsMnemonics()",
+                                             "platform::withMnemonics(", "platform::mnemonicOf(")),
+    ("the frame request to the window manager", (
+        "platform::system::windowCreated(", "platform::system::windowFrame(",
+        "platform::Window::centreFrame(", "platform::(anonymous namespace)::askWindowManager(",
+        "platform::(anonymous namespace)::x11Connection(",
+        "platform::(anonymous namespace)::cardinals(")),
+)
+
+
+def callgrind_tree(path):
+    """Each function's inclusive instructions and, per caller, those of its calls from there,
+    from callgrind_annotate's caller tree."""
+    import re
+    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--tree=caller",
+                           "--threshold=100", path], capture_output=True, text=True,
+                          check=True).stdout
+    line_re = re.compile(r"^\s*([\d,]+) \(\s*[\d.]+%\)\s+([<*>])\s+(.*)$")
+    inclusive, callers, pending = {}, {}, []
+    for line in text.splitlines():
+        m = line_re.match(line)
+        if not m:
+            pending = []
+            continue
+        count, kind, rest = int(m.group(1).replace(",", "")), m.group(2), m.group(3)
+        name = re.sub(r"( \(\d+x\))?( \[[^\]]*\])?$", "", rest).split(":", 1)[-1]
+        if kind == "<":
+            pending.append((name, count))
+        elif kind == "*":
+            inclusive[name] = inclusive.get(name, 0) + count
+            callers.setdefault(name, []).extend(pending)
+            pending = []
+    return inclusive, callers
+
+
+def cost_of(tree, prefixes):
+    """The instructions spent in the functions named by the prefixes, each call into them from
+    elsewhere counted once."""
+    inclusive, callers = tree
+    members = [name for name in inclusive if name.startswith(prefixes)]
+    total = 0
+    for name in members:
+        outside = [(c, n) for c, n in callers.get(name, []) if not c.startswith(prefixes)]
+        total += sum(n for _, n in outside) if callers.get(name) else inclusive[name]
+    return total
+
+
+def instruction_costs(build, facts):
+    """One callgrind run to idle of Brindlepad and of the floor with fontconfig ahead, and what
+    Brindlepad adds over the floor, part by part, as a Markdown table."""
+    server = backends.BareXvfb()
+    server.start()
+    runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
+    os.chmod(runtime, 0o700)
+    env = quiet_environment(server, runtime, facts)
+    env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
+    trees, totals = {}, {}
+    programs = startup_programs(build)
+    try:
+        with tempfile.TemporaryDirectory() as out:
+            for name in ("Brindlepad", FAIR_FLOOR):
+                done = subprocess.run(["valgrind", "--tool=callgrind",
+                                       f"--callgrind-out-file={out}/cg.%p", programs[name]],
+                                      env=env, capture_output=True, text=True, timeout=300)
+                own = [line for line in done.stderr.splitlines() if "Collected :" in line]
+                pid = min(int(line.split("==")[1]) for line in own)
+                trees[name] = callgrind_tree(f"{out}/cg.{pid}")
+                totals[name] = next(int(line.rsplit(":", 1)[1]) for line in own
+                                    if int(line.split("==")[1]) == pid)
+    finally:
+        server.stop()
+    program, floor = trees["Brindlepad"], trees[FAIR_FLOOR]
+    rows = [(label, cost_of(program, f), cost_of(floor, f)) for label, f in SHARED_PARTS]
+    # The launch sequence: the program's own function; in the floor, what its main does between
+    # QApplication's constructor and the event loop.
+    floor_main = cost_of(floor, ("main",))
+    floor_launch = (floor_main - cost_of(floor, ("QApplication::QApplication(int&",))
+                    - cost_of(floor, ("QApplication::exec()",)))
+    launch = cost_of(program, ("runLaunchSequence(",))
+    rows.append(("the launch sequence: menus, window and widgets", launch, floor_launch))
+    application = (cost_of(program, ("platform::Application::Application()",))
+                   - cost_of(program, ("QApplication::QApplication(int&",)))
+    rows.append(("the rest of the application's start (its name, icon and desktop entry, the "
+                 "start-up limit's waits)", application, 0))
+    groups = [(label, cost_of(program, f)) for label, f in PROGRAM_GROUPS]
+    accounted = sum(b for _, b, _ in rows), sum(f for _, _, f in rows)
+    rows.append(("everything else (the C library's start and exit, the program's main around "
+                 "these)", totals["Brindlepad"] - accounted[0], totals[FAIR_FLOOR] - accounted[1]))
+    lines = [
+        "What Brindlepad adds over the floor with fontconfig ahead, from one callgrind run of "
+        "each to idle (instructions, millions; a part is the functions that begin it, counted "
+        "with all they call):",
+        "",
+        f"| part of the start | Brindlepad | {FAIR_FLOOR} | added |",
+        "|---|---|---|---|",
+    ]
+    for label, b, f in rows:
+        lines.append(f"| {label} | {b / 1e6:.3f} | {f / 1e6:.3f} | {(b - f) / 1e6:+.3f} |")
+    added = totals["Brindlepad"] - totals[FAIR_FLOOR]
+    lines += [
+        f"| total | {totals['Brindlepad'] / 1e6:.3f} | {totals[FAIR_FLOOR] / 1e6:.3f} | "
+        f"{added / 1e6:+.3f} ({added / totals[FAIR_FLOOR] * 100:.2f} %) |",
+        "",
+        "Of that, work that only the program does, by function group (inside the parts above):",
+        "",
+        "| function group | instructions, millions |",
+        "|---|---|",
+    ]
+    for label, cost in groups:
+        lines.append(f"| {label} | {cost / 1e6:.3f} |")
+    lines += [
+        "",
+        "Loading costs more because the program's binary imports far more symbols from Qt and the "
+        "C++ library than the floor's, and the loader looks each one up at start; the launch "
+        "sequence's extra beyond the groups above is the rest of the platform layer that builds "
+        "the window over Qt's widgets (views, frames and masks, the editor's text layout).",
+    ]
+    return "\n".join(lines)
 
 
 def first_paint(build, rounds, facts,
                 desktops=(backends.BareXvfb, backends.Openbox, backends.Mutter)):
     """Exec to the window's first paint on each desktop, beside the minimal Qt program."""
     results = {}
-    programs = {"Brindlepad": os.path.join(build, "brindlepad"),
-                "minimal Qt program": os.path.join(build, "bench", "MinimalWindow")}
+    programs = startup_programs(build)
     for kind in desktops:
         desktop = kind()
         desktop.start()
@@ -272,9 +419,11 @@ def first_paint(build, rounds, facts,
                 programs, rounds, lambda program: paint_once(desktop, program, runtime, facts))
         finally:
             desktop.stop()
-        results[kind.name] = ({name: median(v) for name, v in samples.items()},
-                              per_round(samples, "Brindlepad", "minimal Qt program"),
-                              per_round_interval(samples, "Brindlepad", "minimal Qt program"))
+        results[kind.name] = (
+            {name: median(v) for name, v in samples.items()},
+            {floor: (per_round(samples, "Brindlepad", floor),
+                     per_round_interval(samples, "Brindlepad", floor))
+             for floor in (PLAIN_FLOOR, FAIR_FLOOR)})
     return results
 
 
@@ -554,7 +703,7 @@ def cpu_model():
 
 
 def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs, text_bytes):
-    b, m = starts["Brindlepad"], starts["minimal Qt program"]
+    b, m, a = starts["Brindlepad"], starts[PLAIN_FLOOR], starts[FAIR_FLOOR]
     s, f = selftest["brindlepad --self-test"], selftest["same libraries, returns at once"]
     big = core_rows[-1]
     lines = [
@@ -596,23 +745,31 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
         "",
         f"## Start-up under Xvfb, beside a minimal Qt program ({runs} alternating runs, medians)",
         "",
-        "From exec to the window being mapped (seen viewable in the window tree), to its first paint, and the resident "
-        "memory one second after it was mapped, when it also reads which of GIO's libraries "
-        "(gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has mapped. The minimal "
-        "program shows the same window, menus and widgets with plain Qt, none of Brindlepad's "
-        "code, and links nothing else. Brindlepad loads GIO only once the user starts typing, "
-        "when it readies the hand-over in the background.",
+        "From exec to the window being mapped (seen viewable in the window tree), to its first "
+        "paint, and the resident memory one second after it was mapped, when it also reads which "
+        "of GIO's libraries (gio, gobject, gmodule, ffi, mount, blkid, selinux) the process has "
+        "mapped. The minimal program shows the same window, menus and widgets with plain Qt, none "
+        "of Brindlepad's code, and links nothing else; it runs in two forms, as it is (Qt loads "
+        "fontconfig on its main thread when the editor first measures text) and with fontconfig "
+        "loaded ahead on a second processor while Qt starts, as Brindlepad loads it. The ratio to "
+        "the second is what Brindlepad's own work costs. Brindlepad loads GIO only once the user "
+        "starts typing, when it readies the hand-over in the background.",
         "",
         "| program | mapped | painted | resident | GIO mapped while idle |",
         "|---|---|---|---|---|",
         f"| Brindlepad | {b[0]:.1f} ms | {b[1]:.1f} ms | {b[2]:.1f} MiB | "
         f"{', '.join(b[3]) or 'none'} |",
-        f"| minimal Qt program | {m[0]:.1f} ms | {m[1]:.1f} ms | {m[2]:.1f} MiB | "
+        f"| {PLAIN_FLOOR} | {m[0]:.1f} ms | {m[1]:.1f} ms | {m[2]:.1f} MiB | "
         f"{', '.join(m[3]) or 'none'} |",
-        f"| ratio | {b[0] / m[0]:.2f} | {b[1] / m[1]:.2f} | {b[2] / m[2]:.2f} | |",
+        f"| {FAIR_FLOOR} | {a[0]:.1f} ms | {a[1]:.1f} ms | {a[2]:.1f} MiB | "
+        f"{', '.join(a[3]) or 'none'} |",
+        f"| ratio to the plain floor | {b[0] / m[0]:.2f} | {b[1] / m[1]:.2f} | {b[2] / m[2]:.2f} | |",
+        f"| ratio to the floor with fontconfig ahead | {b[0] / a[0]:.2f} | {b[1] / a[1]:.2f} | "
+        f"{b[2] / a[2]:.2f} | |",
         "",
-        f"Target: first paint and resident memory within 1.05×, nothing of GIO mapped while idle: "
-        f"{'met' if max(b[1] / m[1], b[2] / m[2]) <= 1.05 and not b[3] else 'missed'}.",
+        f"Target: first paint and resident memory within 1.05× the floor with fontconfig ahead, "
+        f"nothing of GIO mapped while idle: "
+        f"{'met' if max(b[1] / a[1], b[2] / a[2]) <= 1.05 and not b[3] else 'missed'}.",
         "",
         "## The self-test as a whole process",
         "",
@@ -648,55 +805,71 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
 SECTION = "## Start-up to idle, first paint on three desktops, and the hand-over"
 
 
-def startup_handover_report(instr, paints, handover, handover_big, rounds):
-    counts, ratio = instr
+def startup_handover_report(instr, paints, handover, handover_big, rounds, costs=None):
+    counts, ratios = instr
     lines = [
         SECTION,
         "",
         "Each figure beside its floor in alternating rounds; ratios are medians of the per-round "
-        "ratios.",
+        "ratios. The start-up floors are the minimal Qt program in its two forms: as it is, and "
+        "with fontconfig loaded ahead on a second processor as Brindlepad loads it (the same "
+        "source), so that the ratio to the second is what Brindlepad's own work costs.",
         "",
         f"Instructions from exec to idle under callgrind ({rounds['instructions']} rounds, bare "
         "Xvfb, no session bus): idle is the first time the event loop would wait for input after "
         "a window was flushed to the screen, where `bench/IdleMarker` (preloaded) ends the "
-        "program, so the count is the same from run to run within about 0.1 %.",
+        "program, so the count is the same from run to run within about 0.1 %. The count takes "
+        "in every thread.",
         "",
-        "| program | instructions to idle |",
-        "|---|---|",
-        f"| Brindlepad | {counts['Brindlepad']:.2f} M |",
-        f"| minimal Qt program | {counts['minimal Qt program']:.2f} M |",
-        f"| ratio | {ratio:.3f} |",
+        "| program | instructions to idle | Brindlepad's ratio to it |",
+        "|---|---|---|",
+        f"| Brindlepad | {counts['Brindlepad']:.2f} M | |",
+    ]
+    for floor in (PLAIN_FLOOR, FAIR_FLOOR):
+        lines.append(f"| {floor} | {counts[floor]:.2f} M | {ratios[floor]:.3f} |")
+    lines += [
         "",
-        f"Target ≤ 1.02×: {'met' if ratio <= 1.02 else 'missed'}.",
+        f"Target ≤ 1.02× the floor with fontconfig ahead: "
+        f"{'met' if ratios[FAIR_FLOOR] <= 1.02 else 'missed'}.",
         "",
+    ]
+    if costs:
+        lines += [costs, ""]
+    lines += [
         f"Exec to the first paint, wall clock ({rounds['paint']} rounds per desktop): until the "
-        "pixels in the middle of the screen, where both windows have their editors, have all "
+        "pixels in the middle of the screen, where the windows have their editors, have all "
         "changed, looked at every half millisecond. Under mutter that is its first composited "
         "frame with the window, the start of its fade-in.",
         "",
-        "| desktop | Brindlepad | minimal Qt program | ratio | 95 % interval of the ratio |",
-        "|---|---|---|---|---|",
+        f"| desktop | Brindlepad | {PLAIN_FLOOR} | {FAIR_FLOOR} | ratio to the plain floor "
+        "(95 % interval) | ratio to the floor with fontconfig ahead (95 % interval) |",
+        "|---|---|---|---|---|---|",
     ]
-    for name, (times, r, (low, high)) in paints.items():
-        lines.append(f"| {name} | {times['Brindlepad']:.1f} ms | "
-                     f"{times['minimal Qt program']:.1f} ms | {r:.3f} | {low:.3f} to {high:.3f} |")
-    worst = max(r for _, r, _ in paints.values())
+    for name, (times, by_floor) in paints.items():
+        cells = [f"{r:.3f} ({low:.3f} to {high:.3f})"
+                 for r, (low, high) in (by_floor[PLAIN_FLOOR], by_floor[FAIR_FLOOR])]
+        lines.append(f"| {name} | {times['Brindlepad']:.1f} ms | {times[PLAIN_FLOOR]:.1f} ms | "
+                     f"{times[FAIR_FLOOR]:.1f} ms | {cells[0]} | {cells[1]} |")
+    worst = max(by_floor[FAIR_FLOOR][0] for _, by_floor in paints.values())
     lines += [
         "",
-        f"Target ≤ 1.02× on each: {'met' if worst <= 1.02 else 'missed'} (worst {worst:.3f}).",
+        f"Target ≤ 1.02× the floor with fontconfig ahead on each: "
+        f"{'met' if worst <= 1.02 else 'missed'} (worst {worst:.3f}).",
         "",
-        "Most of the difference is fontconfig's configuration and font caches, which Brindlepad "
-        "loads on a second processor while Qt connects to the display; the minimal program loads "
-        "them as Qt does by itself, on its main thread, when its editor first measures text. "
-        "The instructions to idle count both threads.",
+        "Against the plain floor Brindlepad gains the few milliseconds of fontconfig's "
+        "configuration and font caches, which it loads on a second processor while Qt connects "
+        "to the display and the plain floor loads on its main thread; that gain is the "
+        "loading's, not the program's, and the floor with fontconfig ahead has it too.",
         "",
         "Ctrl+Return (Return pressed through XTEST) to the handler's `main`, and to the window no "
         "longer being viewable, with a registered handler that keeps running "
         f"{HOLD_MS} ms. The floor is a minimal Qt window that starts the same handler with "
-        "`posix_spawn` and quits. In both, Ctrl+Return comes "
-        f"{PAUSE_MS} ms after the short list has landed in the editor, about the shortest pause "
-        "a person makes between typing and sending; \"after 20 MB\" pastes 20 MB into the "
-        "editor and deletes it before the short list is pasted "
+        "`posix_spawn`, hides its window and stays up for the program's grace period "
+        f"({rounds['grace_ms']} ms, in which Brindlepad waits to see the handler's start hold) "
+        "before it quits, so that neither tears its process down while the handler starts. In "
+        f"both, Ctrl+Return comes {PAUSE_MS} ms after the short list has landed in the editor, "
+        "about the shortest pause a person makes between typing and sending; \"after 20 MB\" "
+        "pastes 20 MB into the editor and deletes it before the short list is pasted "
         f"({rounds['handover']} and {rounds['handover_big']} rounds).",
         "",
         "| | Brindlepad | posix_spawn floor | ratio |",
@@ -722,13 +895,15 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds):
 def startup_handover(build, rounds, facts):
     print("instructions to idle ...", flush=True)
     instr = instructions(build, rounds["instructions"], facts)
+    print("where the instructions go ...", flush=True)
+    costs = instruction_costs(build, facts)
     print("first paint ...", flush=True)
     paints = first_paint(build, rounds["paint"], facts)
     print("hand-over ...", flush=True)
     handover = hand_over(build, rounds["handover"], facts)
     print("hand-over after 20 MB ...", flush=True)
     big = hand_over(build, rounds["handover_big"], facts, filler=desktop_test.huge_list())
-    return startup_handover_report(instr, paints, handover, big, rounds)
+    return startup_handover_report(instr, paints, handover, big, rounds, costs)
 
 
 def replace_section(document, text, heading=SECTION):
@@ -758,7 +933,8 @@ def main():
     parser.add_argument("--results", help="write the report here as well")
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--rounds", type=int, default=40,
-                        help="sets the hand-over rounds: half as many, and an eighth after 20 MB")
+                        help="rounds of the hand-over, with and without a 20 MB paste before it "
+                             "(at least 30 with it)")
     parser.add_argument("--paint-rounds", type=int, default=400,
                         help="rounds of the first-paint measurement on each desktop: a start "
                              "lasts a twentieth of a second, and a ratio of medians needs many")
@@ -772,8 +948,11 @@ def main():
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     facts = Facts(args.facts or facts_tool(args.build))
-    rounds = {"instructions": 5, "paint": args.paint_rounds, "handover": args.rounds // 2,
-              "handover_big": max(3, args.rounds // 8)}
+    # After a 20 MB paste a process's teardown can land on the handler's start now and then: at
+    # least 30 rounds, so that a median stands.
+    rounds = {"instructions": 5, "paint": args.paint_rounds, "handover": args.rounds,
+              "handover_big": max(30, args.rounds),
+              "grace_ms": facts.handler_start_grace_period_ms}
 
     if args.only_startup_handover or args.only_paste:
         if args.only_startup_handover:

@@ -6,6 +6,7 @@
 
 #include <QMargins>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -106,6 +107,10 @@ void runAlert(QMessageBox &box);
 // out to have failed, and the windows are still painted; `started` is called as soon as it runs,
 // before that wait. Where the system answers at once it is not called. Nothing is thrown.
 bool openURL(const URL &url, const std::function<void()> &started);
+
+// How long that wait lasts at most, the program still running with its windows put aside; zero
+// where the system answers at once.
+std::chrono::milliseconds handlerStartGracePeriod();
 
 // Readies the hand-over of URLs of this one's scheme where that takes time the first time
 // (loading GIO, finding the scheme's handler), without delaying the caller; nothing is handed

@@ -47,6 +47,7 @@ class Facts:
         self.hint = facts["hint"]
         self.maximum_title_count = facts["maximumTitleCount"]
         self.maximum_joined_length = facts["maximumJoinedLength"]
+        self.handler_start_grace_period_ms = facts["handlerStartGracePeriodMs"]
         self.alerts = _namespace(facts["alerts"])
         self.buttons = _namespace(facts["buttons"])
         self.content = tuple(facts["window"]["content"][2:])

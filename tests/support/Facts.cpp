@@ -1,11 +1,12 @@
 // Prints what the tests outside C++ must know of the program, as one JSON object, from the
-// program's own sources: the window's texts, style, frames and masks, the menus, the batch limits
-// and the alerts.
-// The end-to-end and accessibility tests read it instead of restating it.
+// program's own sources: the window's texts, style, frames and masks, the menus, the batch limits,
+// the alerts and how long a hand-over waits for the handler's start.
+// The end-to-end and accessibility tests and the benchmarks read it instead of restating it.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/QtString.h"
+#include "platform/appkit/System.h"
 #include "platform/foundation/String.h"
 #include "ui/EntryWindow.h"
 #include "ui/LaunchSequence.h"
@@ -105,7 +106,8 @@ int main()
         + ",\"views\":{\"hint\":" + placement(entryWindow::hint) + ",\"scrollView\":"
         + placement(entryWindow::scrollView) + ",\"cancel\":" + placement(entryWindow::cancelButton)
         + ",\"add\":" + placement(entryWindow::addButton) + "}"
-        + ",\"menus\":" + menus(*makeMainMenu()) + "}\n";
+        + ",\"menus\":" + menus(*makeMainMenu()) + ",\"handlerStartGracePeriodMs\":"
+        + std::to_string(system::handlerStartGracePeriod().count()) + "}\n";
     std::fputs(json.c_str(), stdout);
     return 0;
 }

@@ -43,7 +43,8 @@ namespace {
 // script or a terminal that cannot run what it names, a handler that cannot do its work, or one
 // that crashes before it has read its argument, all end within it. Past it, the handler counts
 // as started whatever it does later. Prose that repeats it, to be changed with it: README.md
-// (what "handed over" means on Linux) and share/brindlepad.1.in.
+// (what "handed over" means on Linux) and share/brindlepad.1.in; the hand-over benchmark's floor
+// stays up as long, from the facts tool.
 constexpr auto startGracePeriod = std::chrono::milliseconds(500);
 
 constexpr const char pidVariable[] = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
@@ -333,6 +334,11 @@ bool handOver(const URL &url, const std::function<void()> &started)
 }
 
 } // namespace
+
+std::chrono::milliseconds system::handlerStartGracePeriod()
+{
+    return startGracePeriod;
+}
 
 void system::prepareToOpenURL(const URL &url)
 {

@@ -103,6 +103,11 @@ void prepareToOpenURL(const URL &)
     // Launch Services answers at once.
 }
 
+std::chrono::milliseconds handlerStartGracePeriod()
+{
+    return {}; // -openURL: has answered by the time it returns
+}
+
 bool openURL(const URL &url, const std::function<void()> &)
 {
     @autoreleasepool {
