@@ -720,6 +720,24 @@ TEST_F(WindowTest, EachLineTakesTheDirectionOfItsFirstStrongCharacter)
     EXPECT_EQ(editor->string(), text.toStdU16String());
 }
 
+TEST_F(WindowTest, TheEditorGivesItsTextALineAtATimeAsFarAsItIsRead)
+{
+    editor->setPlainText(QString::fromUtf16(u"a\u00A0b\r\n\u2029c\u2028d\n\n\U0001F389 "));
+    String joined;
+    int pieces = 0;
+    editor->readString([&](StringView piece) {
+        joined += piece;
+        ++pieces;
+        return true;
+    });
+    EXPECT_EQ(joined, editor->string());
+    EXPECT_GT(pieces, 1);
+    // A reader that has what it needs reads no further.
+    pieces = 0;
+    editor->readString([&](StringView) { return ++pieces < 2; });
+    EXPECT_EQ(pieces, 2);
+}
+
 TEST_F(WindowTest, TheTextStaysWhenTheHandOverFails)
 {
     desktop.opens = false;
