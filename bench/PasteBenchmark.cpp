@@ -84,10 +84,13 @@ const Input &input(int which)
         {"1,000,000 short lines", shortLines(1'000'000)},
         {"1 MiB of 9,999-letter words", longWords(9999, MiB)},
         {"10 MiB of 9,999-letter words", longWords(9999, 10 * MiB)},
+        // Typed into in the middle, among the short lines, while the long words are there too.
+        {"100,000 short lines, then 1 MiB of 9,999-letter words",
+            shortLines(100'000) + longWords(9999, MiB)},
     };
     return inputs[which];
 }
-constexpr int inputCount = 6;
+constexpr int inputCount = 7;
 
 // The program's own window and editor, made by its launch sequence.
 platform::TextView &programEditor()
