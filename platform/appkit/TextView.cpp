@@ -92,7 +92,8 @@ protected:
 
 private:
     // The width the plain layout gives each row: the text's width less the margins, or no limit
-    // while the editor has not been given a width.
+    // while the editor has none. The frame is that width, or the widest row where one is wider:
+    // a row laid out before the editor had a width, or a single character wider than a row.
     qreal rowWidth() const
     {
         const qreal width = frameBoundingRect(nullptr).width();

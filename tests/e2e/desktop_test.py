@@ -1068,8 +1068,7 @@ def cases(facts):
              hand_over("by button\nclick", "by%20button%0Aclick", by_button=True)),
         Case("keys: Return, Shift+Return and Alt+Return insert a line, Ctrl+KP_Enter sends "
              "nothing, Ctrl+Shift+Return sends", keys_insert_lines, plainest),
-        Case("keys: a bare Alt tap leaves the keyboard with the editor", bare_alt_tap,
-             needs("x11")),
+        Case("keys: a bare Alt tap leaves the keyboard with the editor", bare_alt_tap),
         Case("keys: Escape quits", quits_on("Escape")),
         Case("keys: Ctrl+Shift+Escape quits", quits_on("ctrl+shift+Escape"), plainest),
         Case("keys: Ctrl+Q quits", quits_on("ctrl+q")),
