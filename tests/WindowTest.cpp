@@ -397,6 +397,48 @@ TEST_F(WindowTest, ABareAltTapLeavesTheKeyboardWithTheEditor)
     EXPECT_EQ(desktop.requests, (Requests{urlOf("abb"), "terminate"}));
 }
 
+TEST_F(WindowTest, AKeyAMenuHasNoUseForClosesItAndReachesTheEditor)
+{
+    if (!system::usesMnemonics())
+        GTEST_SKIP() << "the system's own menu bar takes the keys while a menu is open";
+    typeText("a");
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t *text; // in the editor afterwards
+    } cases[] = {
+        {"a letter no item has", Qt::Key_Z, Qt::NoModifier, u"az"},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, u""},
+        {"Shift alone keeps the menu open, then a letter", Qt::Key_Shift, Qt::ShiftModifier, u"az"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(editor, Qt::Key_F10);
+        QWidget *open = QApplication::activePopupWidget();
+        ASSERT_EQ(open, menu("Brindlepad"));
+        QTest::keyPress(open, c.key, c.modifiers);
+        if (c.key == Qt::Key_Shift) {
+            EXPECT_EQ(QApplication::activePopupWidget(), open);
+            QTest::keyRelease(open, Qt::Key_Shift, Qt::NoModifier);
+            QTest::keyClick(open, Qt::Key_Z);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(QApplication::activePopupWidget());
+        EXPECT_EQ(window->qtWindow()->focusWidget(), editor);
+        EXPECT_EQ(editor->string(), c.text);
+        editor->setPlainText("a");
+        editor->moveCursor(QTextCursor::End);
+        // The offscreen platform does not give the window back its activation as a desktop does.
+        window->makeKeyAndOrderFront(nullptr);
+        window->makeFirstResponder(editor);
+        QApplication::processEvents();
+    }
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(desktop.requests, (Requests{urlOf("a"), "terminate"}));
+}
+
 TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
 {
     const QList<QAction *> bar = menuBar()->actions();

@@ -72,6 +72,62 @@ protected:
     }
 };
 
+// A menu of the bar that gives the keyboard back at the first key it has no use for (neither a
+// letter of its items nor a key that moves, chooses or closes): the menu closes and that key goes
+// to where the keyboard was, the editor, so no key typed while a menu is open is lost.
+class WindowMenu : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QMenu::keyPressEvent(event);
+        if (event->isAccepted() || isModifier(event->key()) || !isVisible())
+            return;
+        close();
+        // Queued behind the bar's leaving its keyboard mode (giveBackTheKeyboardOnClosing), which
+        // puts the focus back in the bar's window first.
+        QMetaObject::invokeMethod(
+            this,
+            [window = QPointer<QWidget>(parentWidget() ? parentWidget()->window() : nullptr),
+                key = event->key(), modifiers = event->modifiers(), text = event->text()] {
+                QWidget *focused = window ? window->focusWidget() : nullptr;
+                if (!focused || qobject_cast<QMenuBar *>(focused))
+                    return;
+                QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+                QCoreApplication::sendEvent(focused, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+                QCoreApplication::sendEvent(focused, &release);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    static bool isModifier(int key)
+    {
+        switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_Mode_switch:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 QKeySequence shortcutOf(const String &keyEquivalent)
 {
     if (keyEquivalent.size() != 1)
@@ -188,7 +244,8 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
     titles = shownTitles(titles);
     const QPointer<QWidget> *before = followFocusBefore(bar);
     for (const Menu *submenu : submenus) {
-        QMenu *qtMenu = bar->addMenu(titles.takeFirst());
+        auto *qtMenu = new WindowMenu(titles.takeFirst(), bar);
+        bar->addMenu(qtMenu);
         fillMenu(qtMenu, *submenu);
         giveBackTheKeyboardOnClosing(qtMenu, bar, before);
     }

@@ -339,6 +339,21 @@ def escape_from_menu(opener):
     return case
 
 
+def key_closes_menu(opener):
+    """A letter that no item of the open menu has closes the menu and goes into the list."""
+    def case(session, out):
+        session.start()
+        session.type("a")
+        opener(session)
+        session.wait_for_menu()
+        session.type("z")
+        session.wait_for_menu(shown=False)
+        session.key("ctrl+Return")
+        assert session.wait_exit() == 0
+        assert session.wait_for_urls(1) == [url("az")], session.urls()
+    return case
+
+
 def quits_on(*keys):
     def case(session, out):
         session.start()
@@ -1083,6 +1098,8 @@ def cases(facts):
     ]
     table += [Case(f"menus: Escape from a menu opened by {how} gives the keyboard back",
                    escape_from_menu(opener)) for how, opener in MENU_OPENERS]
+    table += [Case(f"menus: a letter no item has closes a menu opened by {how} and is typed",
+                   key_closes_menu(opener)) for how, opener in MENU_OPENERS]
     table += [
         Case(f"limits: {titles + 1} one-character titles",
              over_the_limits("x\n" * (titles + 1), shot="limits-alert.png"), plainest),
