@@ -347,7 +347,7 @@ def key_closes_menu(opener):
         opener(session)
         session.wait_for_menu()
         session.type("z")
-        session.wait_for_menu(shown=False)
+        session.wait_for_menu_closed()
         session.key("ctrl+Return")
         assert session.wait_exit() == 0
         assert session.wait_for_urls(1) == [url("az")], session.urls()
