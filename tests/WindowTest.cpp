@@ -963,6 +963,63 @@ TEST_F(WindowTest, PastedStyledTextArrivesPlainInTheEditorsFont)
     }
 }
 
+// Data that says it holds text and has none when read, as when its owner quits meanwhile.
+class VanishingText : public QMimeData
+{
+public:
+    QStringList formats() const override { return {"text/plain"}; }
+
+protected:
+    QVariant retrieveData(const QString &, QMetaType) const override { return {}; }
+};
+
+TEST_F(WindowTest, APasteOfNoDataOrNoTextInsertsNothingAndLosesNothing)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QMimeData *()> data; // null: the clipboard is cleared
+    } clipboards[] = {
+        {"no data", nullptr},
+        {"data with no formats", [] { return new QMimeData; }},
+        {"data with no text",
+            [] {
+                auto *image = new QMimeData;
+                image->setData("image/png", QByteArray("\x89PNG\r\n\x1a\n", 8));
+                return image;
+            }},
+        {"text that is gone when read", [] { return new VanishingText; }},
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> paste;
+    } pastes[] = {
+        {"Ctrl+V", [this] { QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [this] { QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"Edit > Paste", [this] { menuAction("Edit", "Paste")->trigger(); }},
+    };
+    for (const auto &clipboard : clipboards) {
+        for (const auto &paste : pastes) {
+            SCOPED_TRACE(std::string(clipboard.name) + ", " + paste.name);
+            editor->setPlainText("one\ntwo");
+            QTextCursor selection = editor->textCursor();
+            selection.movePosition(QTextCursor::End);
+            selection.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+            editor->setTextCursor(selection); // "two", which an empty insertion would replace
+            const int undoSteps = editor->document()->availableUndoSteps();
+            if (clipboard.data)
+                QApplication::clipboard()->setMimeData(clipboard.data());
+            else
+                QApplication::clipboard()->clear();
+            paste.paste();
+            EXPECT_EQ(editor->string(), u"one\ntwo");
+            EXPECT_EQ(editor->textCursor().selectedText(), "two");
+            EXPECT_EQ(editor->document()->availableUndoSteps(), undoSteps);
+        }
+    }
+}
+
 TEST_F(WindowTest, LongLinesWrapInsteadOfScrollingSideways)
 {
     typeText(QString(400, 'w') + " " + QString(400, 'x'));

@@ -13,6 +13,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -290,6 +291,24 @@ void TextView::keyDown(const Event &event)
 void TextView::keyPressEvent(QKeyEvent *event)
 {
     keyDown(Event(event));
+}
+
+void TextView::insertFromMimeData(const QMimeData *source)
+{
+    // Qt's own insertion looks at the first of the data's formats before anything else, and
+    // reads past the end of an empty list: the clipboard answers with data that has no formats
+    // at all whenever nothing is copied (after login, or once the program that copied has quit,
+    // which on Wayland empties it), on X11 as on Wayland, and the middle button's selection
+    // likewise. The text is read once and only a copy of it goes on, inserted as Qt inserts
+    // plain text: data whose owner has gone may hold nothing by a second reading.
+    if (!source || !source->hasText())
+        return;
+    const QString text = source->text();
+    if (text.isEmpty())
+        return;
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void TextView::setRichText(bool)

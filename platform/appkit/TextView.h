@@ -70,6 +70,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Every paste and drop inserts through here: the text of what the clipboard gives, or
+    // nothing where it gives no data, data without text, or text that is gone when read.
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     friend class TextContainer;
