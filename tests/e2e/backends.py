@@ -498,6 +498,26 @@ class XDesktop(Desktop):
         self._clipboard_owner.stdin.close()
         wait_until(lambda: self.clipboard() == text, "xclip did not take the clipboard", 120)
 
+    def empty_clipboard(self):
+        """Leaves the clipboard with no owner. A clipboard manager keeps what an owner that
+        quits offers in the types it knows (mutter's keeps text and images): an owner of data of
+        a type nobody knows takes the clipboard, and quits."""
+        self.tidy()
+        before = self.clipboard_owner()
+        owner = subprocess.Popen(
+            ["xclip", "-quiet", "-selection", "clipboard", "-t", "application/x-nobody-knows",
+             "-i"], env=self.tool_environment(), stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.stdin.write(b"nothing")
+        owner.stdin.close()
+        try:
+            wait_until(lambda: self.clipboard_owner() not in (before, 0, None),
+                       "xclip did not take the clipboard", 30)
+        finally:
+            owner.kill()
+            owner.wait(10)
+        wait_until(lambda: not self.clipboard_owner(), "the clipboard keeps an owner", 10)
+
     def tidy(self):
         """Ends whatever set_clipboard() left holding the clipboard."""
         if self._clipboard_owner:

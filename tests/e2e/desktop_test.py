@@ -142,8 +142,10 @@ class Session:
     # Observation ---------------------------------------------------------------------------
 
     def wait_for_menu(self, shown=True, timeout=5):
-        wait_until(lambda: self.desktop.menu_open(self.process.pid) == shown,
+        wait_until(lambda: self.desktop.menu_open(self.process.pid) == shown
+                   or self.process.poll() is not None,
                    "no menu opened" if shown else "the menu did not close", timeout)
+        self.assert_running()
 
     def wait_for_menu_closed(self):
         """Returns once the menu has gone and the window has the keyboard again: a compositor
@@ -782,6 +784,30 @@ def empty_sends_nothing(session, out):
     assert session.wait_for_urls(1) == [url("z")], session.urls()
 
 
+def paste_of_nothing(session, out):
+    """With nothing on the clipboard or in the primary selection (after login, or on Wayland
+    once the program that copied has quit) every way to paste inserts nothing and loses nothing:
+    the list typed goes out whole."""
+    if "clipboard tool" in session.desktop.capabilities:
+        session.desktop.empty_clipboard()
+    session.start()
+    session.type("first")
+    session.key("Return")
+    session.type("second")
+    session.key("ctrl+v")
+    session.key("shift+Insert")
+    session.key("alt+e")  # Edit › Paste, by its mnemonic
+    session.wait_for_menu()
+    session.key("p")
+    session.wait_for_menu_closed()
+    x, y, width, height = session.facts.views["scrollView"].frame
+    session.click((x + width / 2, y + height / 2), button=2)
+    session.key("ctrl+Return")
+    code = session.wait_exit()
+    assert code == 0, f"the program ended with {code}"
+    assert session.wait_for_urls(1) == [url("first%0Asecond")], session.urls()
+
+
 def cancel_button(session, out):
     session.start()
     session.type("not sent")
@@ -1125,6 +1151,8 @@ def cases(facts):
                                    ("a session bus", silent_session_bus)]]
     table += [
         Case("empty: nothing is sent or shown", empty_sends_nothing, plainest),
+        Case("paste: Ctrl+V, Shift+Insert, Edit › Paste and a middle click with nothing to "
+             "paste insert nothing, and the list typed goes out", paste_of_nothing),
         Case("input method: a committed and an open composition are both sent",
              input_method_composition, plainest),
         Case(f"input method: Alt+A with a composition open sends it, as the {facts.buttons.add} "
