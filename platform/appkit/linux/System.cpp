@@ -3,6 +3,7 @@
 // keyboard themselves, and the Debian packages of Qt's platform plugins.
 #include "platform/appkit/System.h"
 
+#include "ModalDialog.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/linux/FontconfigAhead.h"
 
@@ -92,6 +93,7 @@ void runAlert(QMessageBox &box)
     // Without a window manager nothing gives a new window the keyboard, so the alert takes it
     // itself; its default button then answers Return and Escape.
     box.show();
+    markModalDialog(box);
     box.activateWindow();
     box.exec();
 }
