@@ -15,7 +15,7 @@ The cases (desktop_test.py) pick desktops by their capabilities:
   motif hints       the window manager leaves out the controls _MOTIF_WM_HINTS leaves out
   room at scale 2   the screen holds the window and its frame at twice the size
   alerts over windows  an alert shows over the window it belongs to (weston puts every new
-                    window where it likes)"""
+                    window where it likes; mutter on Wayland centres an alert marked modal)"""
 
 import os
 import re
@@ -897,15 +897,25 @@ class WaylandDesktop(Desktop):
 
     def _covered(self):
         """The smallest rectangle (left, top, right, bottom) that holds every window drawn on
-        weston's output (the pointer aside)."""
+        the output: the stretches of a row that differ from the empty output and are wider than
+        the pointer (a compositor's background may differ in a pixel here and there)."""
         width, height = self.output
         data = self.display.pixel_values((0, 0, width, height))
         rows = []
         for y in range(height):
-            drawn = [x for x in range(width) if data[y * width + x] != self.BACKGROUND]
-            if drawn and drawn[-1] - drawn[0] >= 100:  # wider than the pointer
-                rows.append((y, drawn[0], drawn[-1] + 1))
-        assert rows, "no window shows on weston's output"
+            row = data[y * width:(y + 1) * width]
+            empty = self._empty[y * width:(y + 1) * width]
+            stretches, start = [], None
+            for x, differs in enumerate([a != b for a, b in zip(row, empty)] + [False]):
+                if differs and start is None:
+                    start = x
+                elif not differs and start is not None:
+                    if x - start >= 100:
+                        stretches.append((start, x))
+                    start = None
+            if stretches:
+                rows.append((y, stretches[0][0], stretches[-1][1]))
+        assert rows, f"no window shows on {self.name}'s output"
         return (min(row[1] for row in rows), rows[0][0], max(row[2] for row in rows),
                 rows[-1][0] + 1)
 
@@ -930,14 +940,17 @@ class WaylandDesktop(Desktop):
         self.wait_for_keyboard(alert, "alert")
         if "alerts over windows" not in self.capabilities:
             return
-        # Over the window: what is drawn, the window and the alert, fits in the larger of the two.
-        sizes = [self.toplevel(each)["window_geometry"][2:] for each in (window, alert)]
+        # Over the window: what is drawn, the window and the alert, fits in the larger of the two;
+        # an alert placed anywhere else stands out by much more than a shadow.
+        l, r, t, b = (0,) * 4 if self.client_decorations else self.decorations
+        sizes = [(width + l + r, height + t + b) for _, _, width, height
+                 in (self.toplevel(each)["window_geometry"] for each in (window, alert))]
         widest, tallest = (max(size[i] for size in sizes) for i in (0, 1))
         time.sleep(0.3)  # the alert drawn
         left, top, right, bottom = self._covered()
         print(f"  window {sizes[0]}, alert {sizes[1]}, drawn together {right - left} x "
               f"{bottom - top}")
-        assert right - left <= widest + 2 and bottom - top <= tallest + 2, \
+        assert right - left <= widest + 32 and bottom - top <= tallest + 32, \
             "the alert is not over the window"
 
     def screenshot(self, path, window):
@@ -1014,6 +1027,7 @@ class MutterWayland(WaylandDesktop):
     places a new window itself."""
 
     name = "mutter-wayland"
+    capabilities = WaylandDesktop.capabilities | {"alerts over windows"}
     command = ("mutter", "--nested", "--wayland", "--no-x11", "--wayland-display={socket}")
     output_title = b"mutter"
     session_bus = True
@@ -1030,6 +1044,7 @@ class KWinWayland(WaylandDesktop):
     it runs without them, under the same name, which its platform plugin needs."""
 
     name = "kwin-wayland"
+    capabilities = WaylandDesktop.capabilities | {"alerts over windows"}
     command = ("{kwin}", "--x11-display", "{display}", "--no-lockscreen", "--socket", "{socket}",
                "--width", "{width}", "--height", "{height}")
     output_title = b"KDE Wayland Compositor"
