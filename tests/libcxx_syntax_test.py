@@ -35,7 +35,8 @@ taken from QT_ROOT instead, and QT_DISABLE_DEPRECATED_UP_TO is that minor, so th
 Mac's Qt no longer has, or has deprecated, fails. With --linux-build the same is done for every
 file of the Linux build in BUILD_DIR that sees Qt, each with its own compiler and flags, and no
 source file may ask which Qt it is built with (QT_VERSION): one code for both minors. Qt's
-generated files (moc's, for the host's Qt) are not compiled.
+generated files (moc's, for the host's Qt) are not compiled, nor the files that use Qt's private
+headers (<qpa/...>), which belong to the one Qt they come with; they are named.
 
 Before the files, probes show the setup works as meant: the headers are libc++'s with the markup
 on, std::filesystem fails at macOS 10.14, each of a table of Linux-only names fails while their
@@ -351,11 +352,17 @@ def check_linux_build(source, build, qt):
                  "every Qt the program is built with:\n  " + "\n  ".join(asking))
     with open(build / "compile_commands.json", encoding="utf-8") as f:
         entries = json.load(f)
-    units = {}
+    units, private = {}, set()
     for entry in entries:
         arguments = entry.get("arguments") or shlex.split(entry["command"])
         # moc's files are made by the host's Qt for its own headers.
         if pathlib.Path(entry["file"]).resolve().is_relative_to(build):
+            continue
+        # Qt's private headers (its platform plugins' interfaces) are tied to the one Qt they
+        # come with, and are in no package of the Mac's minor that is fetched.
+        if re.search(r"#\s*include\s*<qpa/", pathlib.Path(entry["file"]).read_text(
+                encoding="utf-8", errors="replace")):
+            private.add(entry["file"])
             continue
         swapped = qt.arguments(syntax_only(arguments))
         if swapped[-1] != qt.definition:
@@ -368,6 +375,8 @@ def check_linux_build(source, build, qt):
     failures = compile_all(jobs, lambda job: compile_command(*job[1]))
     print(f"{len(jobs) - len(failures)} of {len(jobs)} files of the Linux build compile against "
           f"{qt} with {qt.definition[2:]}")
+    if private:
+        print("Left out, as they use Qt's private headers:\n  " + "\n  ".join(sorted(private)))
     if failures:
         print("These do not:\n  " + "\n  ".join(failures))
         return 1
