@@ -41,6 +41,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
+#include <string_view>
 
 using namespace platform;
 using Requests = std::vector<std::string>;
@@ -72,6 +74,25 @@ template <typename T> T *find(const Window *window, const QString &accessibleNam
     return nullptr;
 }
 
+// The row of the window's button table with this name.
+const entryWindow::ButtonRow &buttonRow(std::string_view name)
+{
+    for (const entryWindow::ButtonRow &row : entryWindow::buttons) {
+        if (row.name == name)
+            return row;
+    }
+    throw std::invalid_argument(std::string(name));
+}
+
+// The window's buttons in the table's order, which is the tab order; null for one not found.
+std::vector<Button *> buttonsOf(const Window *window)
+{
+    std::vector<Button *> found;
+    for (const entryWindow::ButtonRow &row : entryWindow::buttons)
+        found.push_back(find<Button>(window, toQString(row.title)));
+    return found;
+}
+
 // Qt calls the Command key Ctrl on macOS, and the Control key Meta.
 bool onMacKeyboard()
 {
@@ -94,8 +115,9 @@ protected:
     TextField *hint() const { return find<TextField>(window); }
     ScrollView *scrollView() const { return find<ScrollView>(window); }
     Button *button(const QString &name) const { return find<Button>(window, name); }
-    Button *cancelButton() const { return button(toQString(entryWindow::cancelTitle)); }
-    Button *addButton() const { return button(toQString(entryWindow::addTitle)); }
+    Button *button(const entryWindow::ButtonRow &row) const { return button(toQString(row.title)); }
+    Button *cancelButton() const { return button(buttonRow("cancel")); }
+    Button *addButton() const { return button(buttonRow("add")); }
     // The menu bar the user sees: the window's own, or on macOS the application's global one,
     // which has no parent.
     QMenuBar *menuBar() const
@@ -174,8 +196,8 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
 
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();
-    Button *cancel = cancelButton(), *add = addButton();
-    ASSERT_TRUE(hint && scrollView && cancel && add);
+    const std::vector<Button *> buttons = buttonsOf(window);
+    ASSERT_TRUE(hint && scrollView && std::ranges::count(buttons, nullptr) == 0);
     // The command key is Ctrl, except on macOS, where Qt's Ctrl is the Command key.
     const bool commandIsCommand = onMacKeyboard();
     EXPECT_EQ(hint->text(),
@@ -183,16 +205,12 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
                                              "⌘Return sends to Inbox"
                                            : "One task per line • Return adds a line • "
                                              "Ctrl+Return sends to Inbox"));
-    const struct
-    {
-        View *view;
-        const entryWindow::Placement &placement;
-    } layout[] = {
+    std::vector<std::pair<View *, entryWindow::Placement>> layout = {
         {hint, entryWindow::hint},
         {scrollView, entryWindow::scrollView},
-        {cancel, entryWindow::cancelButton},
-        {add, entryWindow::addButton},
     };
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        layout.emplace_back(buttons[i], entryWindow::buttons[i].placement);
     for (const auto &[view, placement] : layout) {
         EXPECT_EQ(view->frame(), placement.frame);
         EXPECT_EQ(view->autoresizingMask(), placement.autoresizingMask);
@@ -202,7 +220,7 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
             QRect(int(f.x), int(entryWindow::contentRect.height - f.y - f.height), int(f.width),
                 int(f.height)));
     }
-    for (Button *b : {cancel, add}) {
+    for (Button *b : buttons) {
         // No key equivalent, so Return never presses it; Alt and its mnemonic, where the system
         // has them, is its only key.
         EXPECT_FALSE(b->autoDefault());
@@ -265,17 +283,18 @@ TEST_F(WindowTest, ResizingFollowsTheMasks)
     const Size start = entryWindow::contentRect.size(), grown{start.width + 100, start.height + 50};
     window->setContentSize(grown);
     QApplication::processEvents();
-    const struct
+    struct Placed
     {
-        const char *name;
+        std::string name;
         View *view;
-        const entryWindow::Placement &placement;
-    } views[] = {
+        entryWindow::Placement placement;
+    };
+    std::vector<Placed> views = {
         {"hint", hint(), entryWindow::hint},
         {"scroll view", scrollView(), entryWindow::scrollView},
-        {"Cancel", cancelButton(), entryWindow::cancelButton},
-        {"Add to Things", addButton(), entryWindow::addButton},
     };
+    for (const entryWindow::ButtonRow &row : entryWindow::buttons)
+        views.push_back({row.name, button(row), row.placement});
     for (const auto &v : views) {
         const Rect expected = frameAt(v.placement, grown.width, grown.height);
         EXPECT_EQ(v.view->frame(), expected) << v.name;
@@ -447,7 +466,8 @@ TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
             for (const QAction *item : menu->menu()->actions())
                 EXPECT_FALSE(item->text().contains(u'&')) << item->text().toStdString();
         }
-        EXPECT_EQ(cancelButton()->text(), toQString(entryWindow::cancelTitle));
+        for (const entryWindow::ButtonRow &row : entryWindow::buttons)
+            EXPECT_EQ(button(row)->text(), toQString(row.title));
         return;
     }
     // The letter each one is reached by, where GNOME's and KDE's applications put it.
@@ -467,7 +487,7 @@ TEST_F(WindowTest, MenuItemsAndButtonsHaveMnemonicsThatDoNotCollide)
     QString window;
     for (const QAction *menu : bar)
         window += letter(menu->text()).toLower();
-    for (Button *b : {cancelButton(), addButton()}) {
+    for (Button *b : buttonsOf(this->window)) {
         ASSERT_TRUE(b);
         EXPECT_EQ(withoutMnemonic(b->text()), toQString(b->title()));
         EXPECT_EQ(b->accessibleName(), toQString(b->title()));
@@ -518,12 +538,15 @@ TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)
         const char *name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        const char *focus; // the button that has the keyboard afterwards, or none for the editor
+        // The button that has the keyboard afterwards, or none for the editor.
+        const entryWindow::ButtonRow *focus;
         const char16_t *text;
     } cases[] = {
         {"Tab", Qt::Key_Tab, Qt::NoModifier, nullptr, u"ab\t"},
-        {"Ctrl+Tab", Qt::Key_Tab, ctrl, "Cancel", u"ab"},
-        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrl | Qt::ShiftModifier, "Add to Things", u"ab"},
+        // Along the tab order: the first button, or backwards the last.
+        {"Ctrl+Tab", Qt::Key_Tab, ctrl, std::begin(entryWindow::buttons), u"ab"},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, ctrl | Qt::ShiftModifier,
+            std::end(entryWindow::buttons) - 1, u"ab"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,7 +556,7 @@ TEST_F(WindowTest, ControlTabLeavesTheEditorAndTabInsertsATab)
         QTest::keyClick(editor, c.key, c.modifiers);
         EXPECT_EQ(editor->string(), c.text);
         EXPECT_EQ(QApplication::focusWidget(),
-            c.focus ? static_cast<QWidget *>(button(c.focus)) : editor);
+            c.focus ? static_cast<QWidget *>(button(*c.focus)) : editor);
     }
     // Space presses the button that Ctrl+Tab reached.
     window->makeFirstResponder(editor);
@@ -653,7 +676,7 @@ TEST_F(WindowTest, CommandReturnAndTheButtonHandTheListOver)
     other->applicationDidFinishLaunching({});
     auto *otherEditor = dynamic_cast<EntryView *>(other->editor().get());
     otherEditor->setPlainText(QString::fromUtf16(u"Caf\u00E9\u00A0au lait\r\n\U0001F389 & more"));
-    Button *addButton = find<Button>(other->window().get(), toQString(entryWindow::addTitle));
+    Button *addButton = find<Button>(other->window().get(), toQString(buttonRow("add").title));
     ASSERT_TRUE(addButton);
     QTest::mouseClick(addButton, Qt::LeftButton);
     EXPECT_EQ(second.requests,
@@ -1174,9 +1197,8 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         auto *editor = dynamic_cast<EntryView *>(controller->editor().get());
         TextField *hint = find<TextField>(window);
         ScrollView *scrollView = find<ScrollView>(window);
-        Button *cancel = find<Button>(window, toQString(entryWindow::cancelTitle));
-        Button *add = find<Button>(window, toQString(entryWindow::addTitle));
-        ASSERT_TRUE(editor && hint && scrollView && cancel && add);
+        const std::vector<Button *> buttons = buttonsOf(window);
+        ASSERT_TRUE(editor && hint && scrollView && std::ranges::count(buttons, nullptr) == 0);
 
         // Within a pixel of the points times the scale: each edge is rounded on its own.
         const auto near = [scale = scale](int pixels, double points) {
@@ -1186,17 +1208,19 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         // by h: those of its frame in the layout, followed by its mask.
         const auto checkMargins = [&](double w, double h) {
             const QSize content = window->contentView()->widget()->size();
-            const struct
+            struct Placed
             {
-                const char *name;
+                std::string name;
                 QWidget *widget;
-                const entryWindow::Placement &placement;
-            } views[] = {
+                entryWindow::Placement placement;
+            };
+            std::vector<Placed> views = {
                 {"hint", hint, entryWindow::hint},
                 {"scroll view", scrollView, entryWindow::scrollView},
-                {"Cancel", cancel, entryWindow::cancelButton},
-                {"Add to Things", add, entryWindow::addButton},
             };
+            for (std::size_t i = 0; i < buttons.size(); ++i)
+                views.push_back(
+                    {entryWindow::buttons[i].name, buttons[i], entryWindow::buttons[i].placement});
             for (const auto &v : views) {
                 const QRect g = v.widget->geometry();
                 const Rect f = frameAt(v.placement, w, h);
@@ -1223,7 +1247,7 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         EXPECT_LE(labelMetrics.horizontalAdvance(hint->text()), hint->contentsRect().width());
         EXPECT_LE(labelMetrics.height(), hint->contentsRect().height());
         const auto checkButtons = [&] {
-            for (Button *b : {cancel, add}) {
+            for (Button *b : buttons) {
                 // What the style needs around the title, as it draws it.
                 EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
                 EXPECT_LE(b->sizeHint().height(), b->height()) << b->text().toStdString();

@@ -1,9 +1,10 @@
-// What the entry window is made of: its texts, and every frame and autoresizing mask, in points
-// with the origin at the bottom-left. The launch sequence builds the window from this table; the
-// window tests and the end-to-end tests (through tests/support/Facts.cpp) read it rather than
-// restate it.
+// What the entry window is made of: its texts, its buttons, and every frame and autoresizing mask,
+// in points with the origin at the bottom-left. The launch sequence builds the window from this
+// table; the window tests and the end-to-end tests (through tests/support/Facts.cpp) read it rather
+// than restate it.
 #pragma once
 
+#include "app/Controller.h"
 #include "platform/appkit/Geometry.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/String.h"
@@ -38,9 +39,22 @@ inline constexpr double editorFontSize = 16;
 inline constexpr platform::Size editorInset{8, 8};
 inline constexpr const char16_t *editorAccessibilityLabel = u"Tasks";
 
-inline constexpr const char16_t *cancelTitle = u"Cancel";
-inline constexpr Placement cancelButton{{320, 18, 90, 30}, platform::ViewMinXMargin};
-inline constexpr const char16_t *addTitle = u"Add to Things";
-inline constexpr Placement addButton{{420, 18, 120, 30}, platform::ViewMinXMargin};
+// A push button along the bottom edge: its title, where it sits, and the controller's method it
+// sends. `name` is how the facts tool and the tests refer to it. Where the system has mnemonics,
+// the window chooses each button's letter from its title.
+struct ButtonRow
+{
+    const char *name;
+    const char16_t *title;
+    Placement placement;
+    void (Controller::*action)(platform::Object *sender);
+};
+
+// The buttons in the window's tab order: Ctrl+Tab from the editor reaches the first, Ctrl+Shift+Tab
+// the last.
+inline constexpr ButtonRow buttons[] = {
+    {"cancel", u"Cancel", {{320, 18, 90, 30}, platform::ViewMinXMargin}, &Controller::close},
+    {"add", u"Add to Things", {{420, 18, 120, 30}, platform::ViewMinXMargin}, &Controller::add},
+};
 
 } // namespace entryWindow

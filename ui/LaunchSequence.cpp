@@ -118,12 +118,10 @@ void runLaunchSequence(Controller &controller)
     scrollView->setDocumentView(editor);
     content->addSubview(scrollView);
 
-    content->addSubview(
-        placed(Button::buttonWithTitle(entryWindow::cancelTitle, &controller, &Controller::close),
-            entryWindow::cancelButton));
-    content->addSubview(
-        placed(Button::buttonWithTitle(entryWindow::addTitle, &controller, &Controller::add),
-            entryWindow::addButton));
+    // Added in the table's order, which is the window's tab order.
+    for (const entryWindow::ButtonRow &row : entryWindow::buttons)
+        content->addSubview(
+            placed(Button::buttonWithTitle(row.title, &controller, row.action), row.placement));
 
     window->center();
     window->makeKeyAndOrderFront(nullptr);

@@ -96,9 +96,10 @@ def check(program, facts):
         # The window's controls, by role and name.
         label = find(window, "ROLE_LABEL", facts.hint)
         editor = find(window, "ROLE_TEXT", "Tasks")
-        add = find(window, "ROLE_PUSH_BUTTON", facts.buttons.add)
-        cancel = find(window, "ROLE_PUSH_BUTTON", facts.buttons.cancel)
-        assert label and editor and add and cancel, [
+        buttons = {name: find(window, "ROLE_PUSH_BUTTON", getattr(facts.buttons, name))
+                   for name in facts.tab_order}
+        add = buttons["add"]
+        assert label and editor and all(buttons.values()), [
             (n.getRoleName(), n.name) for n in descendants(window)]
         wait_for(lambda: focused(editor) or None, "focus in the editor")
         assert editor.getState().contains(pyatspi.STATE_EDITABLE)

@@ -1115,10 +1115,14 @@ def cases(facts):
         Case("keys: Ctrl+Q quits", quits_on("ctrl+q")),
         Case("keys: Ctrl+Tab inserts nothing and leaves the editor, Tab inserts a tab",
              focus_keys),
-        Case(f"keys: Ctrl+Tab, then Space presses {facts.buttons.cancel}",
-             space_presses_after("ctrl+Tab", sends=False)),
-        Case(f"keys: Ctrl+Shift+Tab, then Space presses {facts.buttons.add}",
-             space_presses_after("ctrl+shift+Tab", sends=True)),
+    ]
+    # From the editor, Ctrl+Tab reaches the first button of the tab order, Ctrl+Shift+Tab the last.
+    table += [Case(f"keys: {shown}, then Space presses {getattr(facts.buttons, button)}",
+                   space_presses_after(keys, sends=button == "add"))
+              for shown, keys, button in [("Ctrl+Tab", "ctrl+Tab", facts.tab_order[0]),
+                                          ("Ctrl+Shift+Tab", "ctrl+shift+Tab",
+                                           facts.tab_order[-1])]]
+    table += [
         Case("keys: Alt+E opens the Edit menu", alt_e_opens_edit),
         Case("keys: F10 opens the first menu", f10_opens_the_first_menu),
     ]

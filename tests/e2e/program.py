@@ -50,6 +50,8 @@ class Facts:
         self.handler_start_grace_period_ms = facts["handlerStartGracePeriodMs"]
         self.alerts = _namespace(facts["alerts"])
         self.buttons = _namespace(facts["buttons"])
+        # The buttons' names in the window's tab order, the order the facts tool lists them in.
+        self.tab_order = list(facts["buttons"])
         self.content = tuple(facts["window"]["content"][2:])
         self.min_size = tuple(facts["window"]["minSize"])
         self.views = {name: _namespace(view) for name, view in facts["views"].items()}

@@ -1,7 +1,7 @@
 // Prints what the tests outside C++ must know of the program, as one JSON object, from the
-// program's own sources: the window's texts, style, frames and masks, the menus, the batch limits,
-// the alerts and how long a hand-over waits for the handler's start.
-// The end-to-end and accessibility tests and the benchmarks read it instead of restating it.
+// program's own sources: the window's texts, style, buttons, frames and masks, the menus, the batch
+// limits, the alerts and how long a hand-over waits for the handler's start. The end-to-end and
+// accessibility tests and the benchmarks read it instead of restating it.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Menu.h"
@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,67 +22,132 @@ using namespace platform;
 
 namespace {
 
-std::string quoted(const String &text)
+// Writes JSON as it goes: a value after a key in an object, or one after another in an array, with
+// the commas between them.
+class JsonWriter
 {
-    std::string out = "\"";
-    for (const char c : utf8String(text)) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
+public:
+    JsonWriter &beginObject() { return open('{'); }
+    JsonWriter &endObject() { return close('}'); }
+    JsonWriter &beginArray() { return open('['); }
+    JsonWriter &endArray() { return close(']'); }
+    // The key of the next value in the object: a plain name, with nothing to escape.
+    JsonWriter &key(const char *name)
+    {
+        separate();
+        m_out += '"' + std::string(name) + "\":";
+        m_afterKey = true;
+        return *this;
+    }
+    JsonWriter &value(const String &text)
+    {
+        separate();
+        m_out += '"';
+        for (const char c : utf8String(text)) {
+            if (c == '"' || c == '\\')
+                m_out += '\\';
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                m_out += escaped;
+            } else {
+                m_out += c;
+            }
         }
+        m_out += '"';
+        return *this;
     }
-    return out + '"';
-}
-
-std::string numbers(std::initializer_list<double> values)
-{
-    std::string out = "[";
-    for (const double value : values) {
+    JsonWriter &value(const char16_t *text) { return value(String(text)); }
+    template <std::integral Number> JsonWriter &value(Number number)
+    {
+        separate();
+        m_out += std::to_string(number);
+        return *this;
+    }
+    JsonWriter &value(double number)
+    {
+        separate();
         // Whole numbers as JSON integers, as every length of the layout is.
-        const auto whole = static_cast<long long>(value);
-        out += (out.size() > 1 ? "," : "")
-            + (whole == value ? std::to_string(whole) : std::to_string(value));
+        const auto whole = static_cast<long long>(number);
+        m_out += whole == number ? std::to_string(whole) : std::to_string(number);
+        return *this;
     }
-    return out + "]";
+    JsonWriter &value(std::initializer_list<double> numbers)
+    {
+        beginArray();
+        for (const double number : numbers)
+            value(number);
+        return endArray();
+    }
+    JsonWriter &value(const Rect &r) { return value({r.x, r.y, r.width, r.height}); }
+
+    const std::string &text() const { return m_out; }
+
+private:
+    void separate()
+    {
+        if (!m_afterKey && !m_empty)
+            m_out += ',';
+        m_afterKey = m_empty = false;
+    }
+    JsonWriter &open(char bracket)
+    {
+        separate();
+        m_out += bracket;
+        m_empty = true;
+        return *this;
+    }
+    JsonWriter &close(char bracket)
+    {
+        m_out += bracket;
+        m_empty = false;
+        return *this;
+    }
+
+    std::string m_out;
+    bool m_empty = true;
+    bool m_afterKey = false;
+};
+
+void writePlacement(JsonWriter &json, const entryWindow::Placement &p)
+{
+    json.beginObject()
+        .key("frame")
+        .value(p.frame)
+        .key("mask")
+        .value(p.autoresizingMask)
+        .endObject();
 }
 
-std::string rect(const Rect &r)
+void writeAlert(JsonWriter &json, const Alert &a)
 {
-    return numbers({r.x, r.y, r.width, r.height});
-}
-
-std::string placement(const entryWindow::Placement &p)
-{
-    return "{\"frame\":" + rect(p.frame) + ",\"mask\":" + std::to_string(p.autoresizingMask) + "}";
-}
-
-std::string alert(const Alert &a)
-{
-    return "{\"message\":" + quoted(a.messageText) + ",\"informative\":" + quoted(a.informativeText)
-        + "}";
+    json.beginObject()
+        .key("message")
+        .value(a.messageText)
+        .key("informative")
+        .value(a.informativeText)
+        .endObject();
 }
 
 // The menu bar's menus in order, each with its items' titles and key equivalents.
-std::string menus(const Menu &bar)
+void writeMenus(JsonWriter &json, const Menu &bar)
 {
-    std::string out = "[";
+    json.beginArray();
     for (const auto &menuItem : bar.items()) {
         const Menu *menu = menuItem->submenu();
         if (!menu)
             continue;
-        std::string items = "[";
+        json.beginObject().key("title").value(menu->title()).key("items").beginArray();
         for (const auto &item : menu->items())
-            items += (items.size() > 1 ? "," : "") + std::string("{\"title\":")
-                + quoted(item->title()) + ",\"key\":" + quoted(item->keyEquivalent()) + "}";
-        out += (out.size() > 1 ? "," : "") + std::string("{\"title\":") + quoted(menu->title())
-            + ",\"items\":" + items + "]}";
+            json.beginObject()
+                .key("title")
+                .value(item->title())
+                .key("key")
+                .value(item->keyEquivalent())
+                .endObject();
+        json.endArray().endObject();
     }
-    return out + "]";
+    json.endArray();
 }
 
 } // namespace
@@ -91,23 +157,60 @@ int main()
     // The application names itself as it starts, and the hint needs Qt's key names.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Application::sharedApplication();
-    const std::string json = "{\"applicationName\":"
-        + quoted(fromQString(QCoreApplication::applicationName())) + ",\"title\":"
-        + quoted(entryWindow::title) + ",\"hint\":" + quoted(entryWindow::hintText())
-        + ",\"editorLabel\":" + quoted(entryWindow::editorAccessibilityLabel)
-        + ",\"maximumTitleCount\":" + std::to_string(Controller::maximumTitleCount)
-        + ",\"maximumJoinedLength\":" + std::to_string(Controller::maximumJoinedLength)
-        + ",\"alerts\":{\"limits\":" + alert(Controller::limitsAlert())
-        + ",\"failure\":" + alert(Controller::failureAlert()) + "}" + ",\"buttons\":{\"cancel\":"
-        + quoted(entryWindow::cancelTitle) + ",\"add\":" + quoted(entryWindow::addTitle) + "}"
-        + ",\"window\":{\"styleMask\":" + std::to_string(entryWindow::styleMask)
-        + ",\"content\":" + rect(entryWindow::contentRect)
-        + ",\"minSize\":" + numbers({entryWindow::minSize.width, entryWindow::minSize.height}) + "}"
-        + ",\"views\":{\"hint\":" + placement(entryWindow::hint) + ",\"scrollView\":"
-        + placement(entryWindow::scrollView) + ",\"cancel\":" + placement(entryWindow::cancelButton)
-        + ",\"add\":" + placement(entryWindow::addButton) + "}"
-        + ",\"menus\":" + menus(*makeMainMenu()) + ",\"handlerStartGracePeriodMs\":"
-        + std::to_string(system::handlerStartGracePeriod().count()) + "}\n";
-    std::fputs(json.c_str(), stdout);
+    JsonWriter json;
+    json.beginObject()
+        .key("applicationName")
+        .value(fromQString(QCoreApplication::applicationName()))
+        .key("title")
+        .value(entryWindow::title)
+        .key("hint")
+        .value(entryWindow::hintText())
+        .key("editorLabel")
+        .value(entryWindow::editorAccessibilityLabel)
+        .key("maximumTitleCount")
+        .value(Controller::maximumTitleCount)
+        .key("maximumJoinedLength")
+        .value(Controller::maximumJoinedLength)
+        .key("alerts")
+        .beginObject()
+        .key("limits");
+    writeAlert(json, Controller::limitsAlert());
+    json.key("failure");
+    writeAlert(json, Controller::failureAlert());
+    json.endObject();
+
+    // Each button's title by its name, in the window's tab order.
+    json.key("buttons").beginObject();
+    for (const entryWindow::ButtonRow &button : entryWindow::buttons)
+        json.key(button.name).value(button.title);
+    json.endObject();
+
+    json.key("window")
+        .beginObject()
+        .key("styleMask")
+        .value(entryWindow::styleMask)
+        .key("content")
+        .value(entryWindow::contentRect)
+        .key("minSize")
+        .value({entryWindow::minSize.width, entryWindow::minSize.height})
+        .endObject();
+
+    // Every view's placement: the hint, the scroll view, and the buttons by name.
+    json.key("views").beginObject().key("hint");
+    writePlacement(json, entryWindow::hint);
+    json.key("scrollView");
+    writePlacement(json, entryWindow::scrollView);
+    for (const entryWindow::ButtonRow &button : entryWindow::buttons) {
+        json.key(button.name);
+        writePlacement(json, button.placement);
+    }
+    json.endObject();
+
+    json.key("menus");
+    writeMenus(json, *makeMainMenu());
+    json.key("handlerStartGracePeriodMs")
+        .value(system::handlerStartGracePeriod().count())
+        .endObject();
+    std::fputs((json.text() + "\n").c_str(), stdout);
     return 0;
 }
