@@ -197,7 +197,7 @@ TEST_F(WindowTest, LaunchBuildsTheWindowAsDescribed)
     TextField *hint = this->hint();
     ScrollView *scrollView = this->scrollView();
     const std::vector<Button *> buttons = buttonsOf(window);
-    ASSERT_TRUE(hint && scrollView && std::ranges::count(buttons, nullptr) == 0);
+    ASSERT_TRUE(hint && scrollView && std::count(buttons.begin(), buttons.end(), nullptr) == 0);
     // The command key is Ctrl, except on macOS, where Qt's Ctrl is the Command key.
     const bool commandIsCommand = onMacKeyboard();
     EXPECT_EQ(hint->text(),
@@ -1198,7 +1198,8 @@ TEST(WindowFonts, TheLayoutGrowsWithTheInterfaceFontAndItsTextFits)
         TextField *hint = find<TextField>(window);
         ScrollView *scrollView = find<ScrollView>(window);
         const std::vector<Button *> buttons = buttonsOf(window);
-        ASSERT_TRUE(editor && hint && scrollView && std::ranges::count(buttons, nullptr) == 0);
+        ASSERT_TRUE(editor && hint && scrollView
+            && std::count(buttons.begin(), buttons.end(), nullptr) == 0);
 
         // Within a pixel of the points times the scale: each edge is rounded on its own.
         const auto near = [scale = scale](int pixels, double points) {
