@@ -5,7 +5,7 @@
 # wherever they are written.
 set -euo pipefail
 build=$1
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
