@@ -287,7 +287,7 @@ PROGRAM_GROUPS = (
                                              "platform::withMnemonics(", "platform::mnemonicOf(")),
     ("the frame request to the window manager", (
         "platform::system::windowCreated(", "platform::system::windowFrame(",
-        "platform::Window::centreFrame(", "platform::(anonymous namespace)::askWindowManager(",
+        "platform::Window::moveFrameToScreenCenter(", "platform::(anonymous namespace)::askWindowManager(",
         "platform::(anonymous namespace)::x11Connection(",
         "platform::(anonymous namespace)::cardinals(")),
 )

@@ -73,10 +73,9 @@ void showAgain(QWidget &window);
 // The application
 
 // Starts loading, on a thread of its own, what the window's text will need from the system and
-// what needs nothing of Qt, so that it is ready by the time Qt has connected to the display:
-// on freedesktop systems fontconfig's configuration and font caches, a third of the work of a
-// start. The thread is to be joined before the first window is made; it is not joinable where
-// there is nothing to load ahead, or no thread to be had.
+// that needs nothing of Qt (fontconfig's configuration and caches on freedesktop systems), so that
+// it is ready once Qt has connected. Join it before the first window is made; it is not joinable
+// when there is nothing to load ahead or no thread to be had.
 std::thread loadFontsAhead();
 
 // Brings the application to the front, ahead of the other programs when asked to ignore them,

@@ -167,10 +167,10 @@ void Window::center()
         applyMinimumSize();
     }
     m_awaitingFrame = !frame;
-    centreFrame(frame.value_or(QMargins()));
+    moveFrameToScreenCenter(frame.value_or(QMargins()));
 }
 
-void Window::centreFrame(const QMargins &frame)
+void Window::moveFrameToScreenCenter(const QMargins &frame)
 {
     const QScreen *screen
         = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
@@ -185,7 +185,7 @@ void Window::centreFrame(const QMargins &frame)
     m_window->move(content - (m_window->geometry().topLeft() - m_window->pos()));
 }
 
-bool Window::centreOnceFramed()
+bool Window::centerOnceFramed()
 {
     if (!m_awaitingFrame)
         return true;
@@ -196,7 +196,7 @@ bool Window::centreOnceFramed()
     m_announcedDecorations
         = {double(frame->left() + frame->right()), double(frame->top() + frame->bottom())};
     applyMinimumSize();
-    centreFrame(*frame);
+    moveFrameToScreenCenter(*frame);
     return true;
 }
 
@@ -227,9 +227,9 @@ void Window::makeKeyAndOrderFront(Object *)
 {
     giveButtonsMnemonics();
     m_window->show();
-    // Showing the window inside the running event loop leaves its children's update requests
-    // queued; handled after the first exposure, they would paint the whole window a second
-    // time. Handled now, before it is mapped, they only mark what the first frame paints.
+    // Shown inside the running event loop, the children's update requests wait in the queue and
+    // would repaint the whole window after its first exposure; handled before mapping, they only
+    // mark what the first frame paints.
     QCoreApplication::sendPostedEvents(m_window.get(), QEvent::UpdateRequest);
     if (m_awaitingFrame) {
         // The frame shows up shortly after mapping; a window manager that has not framed the
@@ -237,7 +237,7 @@ void Window::makeKeyAndOrderFront(Object *)
         auto *poll = new QTimer(m_window.get());
         poll->start(5);
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll, rounds = 200]() mutable {
-            if (centreOnceFramed() || --rounds == 0)
+            if (centerOnceFramed() || --rounds == 0)
                 poll->deleteLater();
         });
     }
@@ -249,9 +249,8 @@ void Window::makeKeyAndOrderFront(Object *)
 
 void Window::orderFront(Object *)
 {
-    // A window that is only now being shown is mapped on top of the others. Raising it as well
-    // restacks it once more, which Qt answers with round trips to the X server for the window's
-    // place and frame, all before the window's first frame is drawn.
+    // A window being shown is mapped on top already. Raising it too would restack it, and Qt
+    // would ask the X server for its place and frame again before the first frame is drawn.
     if (const QWindow *handle = m_window->windowHandle(); handle && handle->isExposed())
         m_window->raise();
 }

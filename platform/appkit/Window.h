@@ -68,10 +68,10 @@ private:
     void giveButtonsMnemonics();
     // Moves the window so that its content grown by `frame` stands in the middle of its
     // screen's available area.
-    void centreFrame(const QMargins &frame);
-    // Once the window manager has framed the window, centres it by that frame if it could not
-    // be known before showing; answers whether there is nothing more to wait for.
-    bool centreOnceFramed();
+    void moveFrameToScreenCenter(const QMargins &frame);
+    // Centers the window by its frame once the window manager has drawn it, if it could not be
+    // known before showing; answers whether there is nothing more to wait for.
+    bool centerOnceFramed();
     void windowWillClose();
 
     std::unique_ptr<QMainWindow> m_window;

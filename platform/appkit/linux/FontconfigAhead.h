@@ -1,6 +1,5 @@
-// Fontconfig's configuration and font caches, loaded on a second processor while Qt starts. A
-// header of its own, needing nothing of the program, so that the start-up benchmark's floor loads
-// fontconfig ahead in the very same way.
+// Fontconfig's configuration and font caches, loaded on a second processor while Qt starts. It
+// needs nothing of the program, so the start-up benchmark's floor loads fontconfig the same way.
 #pragma once
 
 #include <dlfcn.h>
@@ -12,26 +11,21 @@
 
 namespace platform::system {
 
-// Qt's font database begins with FcInit() when the first widget measures text: fontconfig then
-// parses its XML configuration and maps its font caches, several milliseconds in which nothing of
-// Qt or the display is needed. Begun before Qt starts, it runs while Qt loads its plugins and
-// connects; Qt's own FcInit() then finds it done. Fontconfig is thread-safe, and should Qt get
-// there first, both load and one configuration is kept. The thread is not joinable where there is
-// nothing to load ahead or no thread to be had.
+// Runs FcInit() on another processor while Qt loads its plugins and connects, so that Qt's own
+// FcInit(), at the first text measured, finds the configuration and caches loaded. FcInit() is
+// thread-safe: whichever call comes first, one configuration is kept. The thread is not joinable
+// when there is nothing to load ahead or no thread to be had.
 inline std::thread loadFontconfigAhead()
 {
-    // It is the fontconfig that Qt's GUI library brought in, looked up rather than linked: linked,
-    // it would stand early in the order in which the loader looks for every symbol of every
-    // library, which costs more than the one lookup here. Without it (a Qt without fontconfig),
-    // there is nothing to load ahead.
+    // Looked up, not linked: linking it would put fontconfig early in the loader's search order
+    // for every symbol. A Qt without fontconfig has none to load.
     const auto init = reinterpret_cast<decltype(&FcInit)>(dlsym(RTLD_DEFAULT, "FcInit"));
     if (!init)
         return {};
 
-    // Linux tends to queue a new thread on its parent's processor, where one of them then waits
-    // for milliseconds, which would cost the start what the thread saves: so the thread is sent to
-    // the others at once, by the first of the two that runs. With only the one processor there is
-    // no thread.
+    // Linux tends to queue a new thread on its parent's processor, where one would wait for the
+    // other; so whichever of the two runs first sends the thread to the other processors. With
+    // one processor there is no thread.
     cpu_set_t others;
     CPU_ZERO(&others);
     if (sched_getaffinity(0, sizeof others, &others) != 0)
