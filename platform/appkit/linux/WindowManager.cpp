@@ -186,11 +186,10 @@ void system::windowCreated(QMainWindow &window)
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
-    // Only a window manager that answers needs the native window now, unmapped, with its
-    // decoration hints set: it answers while the window is filled. Made later, when it is shown,
-    // the native window is made where the window has been placed by then, instead of being made
-    // and then moved, which Qt follows with round trips to the X server for the window's place
-    // and frame before it is drawn.
+    // The native window is made now, unmapped and with its decoration hints, only for a window
+    // manager that answers: it answers while the window is filled. Otherwise it is made at show,
+    // where the window stands by then; made now and moved later, it would cost Qt round trips to
+    // the X server before the first frame.
     const WindowManager &manager = windowManager(connection, window);
     if (manager.answersRequests)
         requestFrame(connection, manager, window);

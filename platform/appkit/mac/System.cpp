@@ -87,11 +87,9 @@ bool alertsHaveTitles()
 
 void runAlert(QMessageBox &box)
 {
-    // Qt's macOS platform would show a plain message box as a native NSAlert, whose keys are
-    // AppKit's, out of reach of the program's rules (⌘Return, which sent the list, and its key
-    // repeat must not dismiss the alert its failure raised), and which no test can run on the
-    // offscreen platform: the widget alert is the same on every macOS and Qt release, and is the
-    // one the window tests run.
+    // Qt's widget alert, not a native NSAlert: its keys follow the program's rules (the ⌘Return
+    // that sent the list, or its repeat, must not dismiss the alert its failure raised), it is
+    // the same on every macOS and Qt, and it is the one the window tests run.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // The window server gives a modal alert the keyboard and hands it back to the window below
     // when it closes; showing and activating the alert by hand first, as X servers without a
