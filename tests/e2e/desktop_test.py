@@ -761,7 +761,7 @@ def input_method_alt_a(session, out):
         session.key("space")
         session.key("Return")
         session.type("xiexie")
-        session.key("alt+a")
+        session.key("alt+" + session.facts.mnemonics.add)
         assert session.wait_exit() == 0
         assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
     finally:
@@ -1159,8 +1159,8 @@ def cases(facts):
              "paste insert nothing, and the list typed goes out", paste_of_nothing),
         Case("input method: a committed and an open composition are both sent",
              input_method_composition, plainest),
-        Case(f"input method: Alt+A with a composition open sends it, as the {facts.buttons.add} "
-             "button does", input_method_alt_a, plainest),
+        Case(f"input method: Alt+{facts.mnemonics.add.upper()} with a composition open sends it, "
+             f"as the {facts.buttons.add} button does", input_method_alt_a, plainest),
         Case(f"ending: the {facts.buttons.cancel} button", cancel_button),
         # A Wayland client's close control is its own decoration; weston sends no close.
         Case("ending: the window's close control", close_control,

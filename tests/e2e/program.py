@@ -52,6 +52,8 @@ class Facts:
         self.buttons = _namespace(facts["buttons"])
         # The buttons' names in the window's tab order, the order the facts tool lists them in.
         self.tab_order = list(facts["buttons"])
+        # The letter that presses each button with Alt; empty where the system has no mnemonics.
+        self.mnemonics = _namespace(facts["mnemonics"])
         self.content = tuple(facts["window"]["content"][2:])
         self.min_size = tuple(facts["window"]["minSize"])
         self.views = {name: _namespace(view) for name, view in facts["views"].items()}

@@ -1,17 +1,21 @@
 // Prints what the tests outside C++ must know of the program, as one JSON object, from the
-// program's own sources: the window's texts, style, buttons, frames and masks, the menus, the batch
-// limits, the alerts and how long a hand-over waits for the handler's start. The end-to-end and
-// accessibility tests and the benchmarks read it instead of restating it.
+// program's own sources: the window's texts, style, buttons and their mnemonics, frames and masks,
+// the menus, the batch limits, the alerts and how long a hand-over waits for the handler's start.
+// The end-to-end and accessibility tests and the benchmarks read it instead of restating it.
 #include "app/Controller.h"
 #include "platform/appkit/Application.h"
+#include "platform/appkit/Controls.h"
 #include "platform/appkit/Menu.h"
+#include "platform/appkit/Mnemonics.h"
 #include "platform/appkit/QtString.h"
 #include "platform/appkit/System.h"
+#include "platform/appkit/Window.h"
 #include "platform/foundation/String.h"
 #include "ui/EntryWindow.h"
 #include "ui/LaunchSequence.h"
 
 #include <QCoreApplication>
+#include <QMainWindow>
 
 #include <concepts>
 #include <cstdio>
@@ -150,6 +154,26 @@ void writeMenus(JsonWriter &json, const Menu &bar)
     json.endArray();
 }
 
+// The letter that reaches each button with Alt, by its name, as the launched window shows them;
+// empty where the system has no mnemonics.
+void writeMnemonics(JsonWriter &json)
+{
+    auto controller = std::make_shared<Controller>(runLaunchSequence);
+    controller->applicationDidFinishLaunching({});
+    const QList<QWidget *> widgets = controller->window()->qtWindow()->findChildren<QWidget *>();
+    json.beginObject();
+    for (const entryWindow::ButtonRow &row : entryWindow::buttons) {
+        QString letter;
+        for (QWidget *widget : widgets) {
+            const auto *button = dynamic_cast<const Button *>(widget);
+            if (button && button->title() == row.title)
+                letter = mnemonicOf(button->text());
+        }
+        json.key(row.name).value(fromQString(letter));
+    }
+    json.endObject();
+}
+
 } // namespace
 
 int main()
@@ -184,6 +208,8 @@ int main()
     for (const entryWindow::ButtonRow &button : entryWindow::buttons)
         json.key(button.name).value(button.title);
     json.endObject();
+    json.key("mnemonics");
+    writeMnemonics(json);
 
     json.key("window")
         .beginObject()
