@@ -42,7 +42,8 @@ private:
 
     std::array<std::uint64_t, 1024> m_bits{};
     std::vector<std::pair<char16_t, char16_t>> m_ranges; // the members, as inclusive ranges
-    // The first four ranges, the last repeated to fill them; searched in blocks when they are all.
+    // Up to four ranges, the last repeated to fill the four; the search tests 16 code units at a
+    // time against them only when they are every range of the set.
     std::array<char16_t, simdRanges> m_rangeFirsts{};
     std::array<char16_t, simdRanges> m_rangeWidths{};
     bool m_blockSearch = false;
