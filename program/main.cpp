@@ -3,7 +3,7 @@
 #include "app/SelfTest.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/ProcessStart.h"
-#include "platform/appkit/StartupWatchdog.h"
+#include "platform/appkit/StartupWatch.h"
 #include "ui/LaunchSequence.h"
 
 #include <cstring>
@@ -16,7 +16,7 @@ int main(int argc, const char **argv)
     if (argc > 1 && std::strcmp(argv[1], "--self-test") == 0)
         return runSelfTest();
 
-    // The window must appear within the time limit, or the program says what it waited for.
+    // A start that waits for an answer that does not come ends with a line on what it waited for.
     platform::watchStartup();
     platform::Application &application = platform::Application::sharedApplication();
     // Shared, so that the editor's submit action can refer to it weakly.

@@ -1,19 +1,25 @@
 // The program as a process: which command lines start the application, what happens where no
 // display or no platform plugin can be opened, and where the display or the session bus never
 // answers.
-#include "platform/appkit/StartupWatchdog.h"
+#include "platform/appkit/StartupWatch.h"
 #include "support/Process.h"
+#include "ui/EntryWindow.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -297,7 +303,7 @@ private:
 
 } // namespace
 
-// Both hostile cases run at once: each waits the whole time limit for its line.
+// Both hostile cases run at once: each waits out the silence for its line.
 TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
 {
     namespace fs = std::filesystem;
@@ -321,7 +327,7 @@ TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
     const OwnXServer xServer;
     ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
 
-    const std::string limit = std::to_string(platform::startupTimeLimitSeconds) + " seconds";
+    const std::string limit = std::to_string(platform::startupSilenceSeconds) + " seconds";
     const struct
     {
         std::vector<std::string> environment;
@@ -338,7 +344,7 @@ TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
                 + limit
                 + "; Qt's accessibility support waits for it before the window can appear\n"},
     };
-    const auto timeout = std::chrono::seconds(platform::startupTimeLimitSeconds + 5);
+    const auto timeout = std::chrono::seconds(platform::startupSilenceSeconds + 5);
     std::vector<std::future<std::pair<ProcessResult, std::chrono::steady_clock::duration>>> runs;
     for (const auto &run : cases) {
         std::vector<std::string> environment = run.environment;
@@ -356,7 +362,327 @@ TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.standardOutput, "");
         EXPECT_EQ(result.standardError, cases[i].message);
-        EXPECT_GE(took, std::chrono::seconds(platform::startupTimeLimitSeconds));
+        EXPECT_GE(took, std::chrono::seconds(platform::startupSilenceSeconds));
+        EXPECT_LT(took, std::chrono::seconds(platform::startupSilenceSeconds + 1));
     }
     fs::remove_all(folder);
+}
+
+namespace {
+
+// A display server at the end of a link of its own: takes X connections on a free display number
+// and relays each to a real server, every message arriving `delay` after it was sent, either way;
+// it can also leave out the server's Expose events, without which a window is never drawn.
+class DisplayProxy
+{
+public:
+    DisplayProxy(const std::string &serverDisplay, std::chrono::milliseconds delay,
+        bool dropExposures = false)
+        : m_server("/tmp/.X11-unix/X" + serverDisplay.substr(1))
+        , m_delay(delay)
+        , m_dropExposures(dropExposures)
+    {
+        m_listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        fcntl(m_listener, F_SETFD, FD_CLOEXEC);
+        for (int number = 6000 + getpid() % 1000; number < 7000 && m_display.empty(); ++number) {
+            const std::string name
+                = std::string(1, '\0') + "/tmp/.X11-unix/X" + std::to_string(number);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            name.copy(address.sun_path, name.size());
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+            if (!std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")
+                && bind(m_listener, reinterpret_cast<sockaddr *>(&address), length) == 0
+                && listen(m_listener, 8) == 0)
+                m_display = ":" + std::to_string(number);
+        }
+        m_acceptor = std::thread([this] { acceptClients(); });
+    }
+    ~DisplayProxy()
+    {
+        shutdown(m_listener, SHUT_RDWR); // wakes accept()
+        m_acceptor.join();
+        close(m_listener);
+        for (const auto &link : m_links) {
+            shutdown(link->client, SHUT_RDWR);
+            shutdown(link->server, SHUT_RDWR);
+            for (std::thread &thread : link->threads)
+                thread.join();
+            close(link->client);
+            close(link->server);
+        }
+    }
+    const std::string &display() const { return m_display; } // empty if none was free
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // What one side has sent and the other is yet to receive, each piece with its time of arrival.
+    struct Way
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<std::pair<Clock::time_point, std::string>> pieces;
+        bool ended = false;
+    };
+    struct Link
+    {
+        int client = -1;
+        int server = -1;
+        Way up, down;
+        std::vector<std::thread> threads;
+    };
+
+    void acceptClients()
+    {
+        while (true) {
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            auto link = std::make_unique<Link>();
+            link->client = client;
+            link->server = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            m_server.copy(address.sun_path, m_server.size());
+            if (connect(link->server, reinterpret_cast<sockaddr *>(&address), sizeof address)
+                != 0) {
+                close(link->client);
+                close(link->server);
+                continue;
+            }
+            Link &l = *link;
+            l.threads.emplace_back([this, &l] { receive(l.client, l.up, false); });
+            l.threads.emplace_back([this, &l] { deliver(l.server, l.up); });
+            l.threads.emplace_back([this, &l] { receive(l.server, l.down, m_dropExposures); });
+            l.threads.emplace_back([this, &l] { deliver(l.client, l.down); });
+            m_links.push_back(std::move(link));
+        }
+    }
+
+    // Reads what one side sends; from the server, whole messages when Expose events are left out:
+    // the connection's set-up reply, then 32-byte events and errors, and replies and generic
+    // events with their length in 4-byte units after the first 32 bytes.
+    void receive(int from, Way &way, bool dropExposures)
+    {
+        std::string pending;
+        bool setUp = false;
+        const auto word = [&pending](std::size_t at, std::size_t size) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                value |= std::uint32_t(static_cast<unsigned char>(pending[at + i])) << (8 * i);
+            return value;
+        };
+        char buffer[65536];
+        ssize_t got;
+        while ((got = read(from, buffer, sizeof buffer)) > 0) {
+            std::string piece(buffer, static_cast<std::size_t>(got));
+            if (dropExposures) {
+                pending += piece;
+                piece.clear();
+                while (true) {
+                    std::size_t size = 0;
+                    bool keep = true;
+                    if (!setUp && pending.size() >= 8) {
+                        size = 8 + 4 * word(6, 2);
+                    } else if (setUp && pending.size() >= 32) {
+                        const int type = static_cast<unsigned char>(pending[0]) & 0x7f;
+                        size = type == 1 || type == 35 ? 32 + 4 * word(4, 4) : 32;
+                        keep = type != 12; // Expose
+                    }
+                    if (size == 0 || pending.size() < size)
+                        break;
+                    if (keep)
+                        piece += pending.substr(0, size);
+                    pending.erase(0, size);
+                    setUp = true;
+                }
+            }
+            const std::lock_guard guard(way.lock);
+            way.pieces.emplace_back(Clock::now() + m_delay, std::move(piece));
+            way.changed.notify_one();
+        }
+        const std::lock_guard guard(way.lock);
+        way.ended = true;
+        way.changed.notify_one();
+    }
+
+    void deliver(int to, Way &way)
+    {
+        std::unique_lock guard(way.lock);
+        while (true) {
+            way.changed.wait(guard, [&way] { return way.ended || !way.pieces.empty(); });
+            if (way.pieces.empty()) {
+                shutdown(to, SHUT_WR);
+                return;
+            }
+            auto [due, piece] = std::move(way.pieces.front());
+            way.pieces.pop_front();
+            guard.unlock();
+            std::this_thread::sleep_until(due);
+            for (std::size_t sent = 0; sent < piece.size();) {
+                const ssize_t wrote
+                    = send(to, piece.data() + sent, piece.size() - sent, MSG_NOSIGNAL);
+                if (wrote <= 0)
+                    break;
+                sent += static_cast<std::size_t>(wrote);
+            }
+            guard.lock();
+        }
+    }
+
+    std::string m_server;
+    std::chrono::milliseconds m_delay;
+    bool m_dropExposures;
+    int m_listener = -1;
+    std::string m_display;
+    std::thread m_acceptor;
+    std::vector<std::unique_ptr<Link>> m_links;
+};
+
+// A private runtime folder, as Qt wants one.
+class RuntimeFolder
+{
+public:
+    RuntimeFolder()
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "brindlepad-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~RuntimeFolder() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path &path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+struct StartSeen
+{
+    ProcessResult result;
+    bool windowAppeared = false;
+    std::chrono::steady_clock::duration took{}; // until the window appeared, or the program ended
+};
+
+// Starts the program and waits for its window to be mapped on `serverDisplay` (where the program
+// itself may reach the server through a proxy), then ends it.
+StartSeen startAndWaitForWindow(
+    const std::string &serverDisplay, std::vector<std::string> environment)
+{
+    const RuntimeFolder runtime;
+    // No session bus: D-Bus would otherwise start one, through the display.
+    environment.insert(environment.end(),
+        {"XDG_RUNTIME_DIR=" + runtime.path().string(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY",
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime.path() / "no-bus").string()});
+    const auto start = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [environment] {
+        return runProcess(BRINDLEPAD_EXECUTABLE, {}, environment, std::chrono::minutes(3));
+    });
+    // Only once the program runs is xdotool started: a program started at the same time could
+    // inherit xdotool's output and keep it open.
+    const auto programRuns = [] {
+        for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state;
+            pid_t parent = 0;
+            if (stat >> pid >> name >> state >> parent && parent == getpid()
+                && name == "(brindlepad)")
+                return true;
+        }
+        return false;
+    };
+    while (!programRuns() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string title;
+    for (const char16_t *c = entryWindow::title; *c; ++c)
+        title += static_cast<char>(*c);
+    // The window's process, once a window with its title is mapped.
+    const ProcessResult search = runProcess("/usr/bin/xdotool",
+        {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "getwindowpid"},
+        {"DISPLAY=" + serverDisplay}, std::chrono::minutes(2));
+    StartSeen seen;
+    seen.took = std::chrono::steady_clock::now() - start;
+    const pid_t program = std::atoi(search.standardOutput.c_str());
+    seen.windowAppeared = search.exited && search.exitStatus == 0 && program > 0;
+    if (seen.windowAppeared)
+        kill(program, SIGKILL);
+    seen.result = run.get();
+    return seen;
+}
+
+} // namespace
+
+// A remote display 160 ms away each way: the start gets answers all along, and takes longer than
+// a wait may go without one.
+TEST(ApplicationStart, WaitsForADisplayThatAnswersSlowly)
+{
+    const OwnXServer xServer;
+    ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
+    const DisplayProxy slowLink(xServer.display(), std::chrono::milliseconds(160));
+    ASSERT_FALSE(slowLink.display().empty()) << "no display number free for the proxy";
+    // Over a remote link the server cannot share the program's memory, nor does the proxy pass
+    // it the descriptors that Qt would send for that.
+    const StartSeen seen = startAndWaitForWindow(
+        xServer.display(), {"DISPLAY=" + slowLink.display(), "QT_XCB_NO_MITSHM=1"});
+    EXPECT_TRUE(seen.windowAppeared) << seen.result.standardError;
+    EXPECT_GT(seen.took, std::chrono::seconds(platform::startupSilenceSeconds));
+    EXPECT_FALSE(seen.result.exited) << seen.result.standardError;
+    EXPECT_EQ(seen.result.standardError, "");
+}
+
+// A font folder that fontconfig has no cache for yet: it scans every file before the first
+// window can measure its text, working all the while.
+TEST(ApplicationStart, WaitsForFontsThatTakeLongToScan)
+{
+    namespace fs = std::filesystem;
+    fs::path font;
+    for (const auto &entry : fs::recursive_directory_iterator("/usr/share/fonts")) {
+        if (entry.path().extension() == ".ttf") {
+            font = entry.path();
+            break;
+        }
+    }
+    ASSERT_FALSE(font.empty()) << "no TrueType font installed";
+    const RuntimeFolder folder;
+    // About 65,000 files take fontconfig 10 s here: three times as many leave a margin for a
+    // faster machine.
+    fs::create_directory(folder.path() / "fonts");
+    for (int i = 0; i < 200'000; ++i)
+        fs::create_symlink(font, folder.path() / "fonts" / ("font" + std::to_string(i) + ".ttf"));
+    std::ofstream(folder.path() / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (folder.path() / "fonts").string()
+        << "</dir>\n  <cachedir>" << (folder.path() / "cache").string()
+        << "</cachedir>\n</fontconfig>\n";
+
+    const OwnXServer xServer;
+    ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
+    const StartSeen seen = startAndWaitForWindow(xServer.display(),
+        {"DISPLAY=" + xServer.display(),
+            "FONTCONFIG_FILE=" + (folder.path() / "fonts.conf").string()});
+    EXPECT_TRUE(seen.windowAppeared) << seen.result.standardError;
+    EXPECT_GT(seen.took, std::chrono::seconds(platform::startupSilenceSeconds));
+    EXPECT_FALSE(seen.result.exited) << seen.result.standardError;
+    EXPECT_EQ(seen.result.standardError, "");
+}
+
+// A window that is mapped and never asked to draw itself: the start is stuck as surely as on a
+// server that never answers.
+TEST(ApplicationStart, GivesUpOnAWindowThatIsNeverDrawn)
+{
+    const OwnXServer xServer;
+    ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
+    const DisplayProxy noExposures(xServer.display(), std::chrono::milliseconds(0), true);
+    ASSERT_FALSE(noExposures.display().empty()) << "no display number free for the proxy";
+    const RuntimeFolder runtime;
+    const ProcessResult result = runProcess(BRINDLEPAD_EXECUTABLE, {},
+        {"DISPLAY=" + noExposures.display(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY",
+            "XDG_RUNTIME_DIR=" + runtime.path().string(),
+            "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime.path() / "no-bus").string()},
+        std::chrono::seconds(platform::startupSilenceSeconds + 5));
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError,
+        "brindlepad: the display server at " + noExposures.display() + " sent nothing for "
+            + std::to_string(platform::startupSilenceSeconds)
+            + " seconds once its window was shown, and the window was never drawn\n");
 }

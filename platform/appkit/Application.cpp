@@ -4,13 +4,15 @@
 #include "IconPixels.h"
 #include "Menu.h"
 #include "NativeDesktop.h"
-#include "StartupWatchdog.h"
+#include "StartupWatch.h"
 #include "System.h"
 #include "Window.h"
 #include "platform/desktop/ApplicationDelegate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -20,8 +22,6 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QScopeGuard>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,30 +75,36 @@ QString failedPluginText(const StartupMessages &messages)
 
 // A thread that cannot start is the likeliest reason for a start that never ends: Qt waits for
 // the threads of its display and session bus connections. Its warnings are held until the window
-// is up and become the line of the start-up's time limit meanwhile.
+// has been drawn, and one of them gives the start's watch its line meanwhile.
 struct ThreadFailures
 {
     std::mutex lock;
     QList<HeldMessage> held;
-    bool any = false;
 };
 ThreadFailures threadFailures;
 QtMessageHandler handlerAfterStart = nullptr;
 
-// Sets the line of the start-up's time limit, unless a thread failure has given it already.
-void waitFor(const QString &line)
+// The line for a server that took the connection and has not answered.
+QString noAnswerLine(const QString &server, const QString &consequence)
 {
-    const std::lock_guard guard(threadFailures.lock);
-    if (startupWatched() && !threadFailures.any)
-        setStartupWait(line.toStdString());
+    return QStringLiteral("brindlepad: %1 did not answer within %2 seconds; %3\n")
+        .arg(server)
+        .arg(startupSilenceSeconds)
+        .arg(consequence);
 }
 
-void waitFor(const QString &what, const QString &consequence)
+QString displayConsequence()
 {
-    waitFor(QStringLiteral("brindlepad: %1 did not answer within %2 seconds; %3\n")
-                .arg(what)
-                .arg(startupTimeLimitSeconds)
-                .arg(consequence));
+    return QStringLiteral("it needs one to show its window %1").arg(QLatin1String(selfTestNote));
+}
+
+// Enters a stage that waits for the display server, where the system has one.
+void waitForDisplay(StartupStage stage)
+{
+    const QString display = system::displayServer();
+    enterStartupStage(stage,
+        display.isEmpty() ? std::string()
+                          : noAnswerLine(display, displayConsequence()).toStdString());
 }
 
 bool holdThreadFailure(QtMsgType type, const QString &text)
@@ -111,14 +117,13 @@ bool holdThreadFailure(QtMsgType type, const QString &text)
     if (!match.hasMatch())
         return false;
     const std::lock_guard guard(threadFailures.lock);
-    if (!threadFailures.any) {
-        threadFailures.any = true;
-        setStartupWait(QStringLiteral("brindlepad: a thread it needs could not be started (%1), so "
-                                      "its window did not appear within %2 seconds\n")
-                           .arg(match.captured(1))
-                           .arg(startupTimeLimitSeconds)
-                           .toStdString());
-    }
+    if (threadFailures.held.isEmpty())
+        startupThreadFailed(
+            QStringLiteral("brindlepad: a thread it needs could not be started (%1), "
+                           "so its window was not drawn within %2 seconds\n")
+                .arg(match.captured(1))
+                .arg(startupSilenceSeconds)
+                .toStdString());
     threadFailures.held.append({type, text});
     return true;
 }
@@ -129,42 +134,20 @@ void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, cons
         handlerAfterStart(type, context, text);
 }
 
-// Qt picks the platform inside QApplication, so which display it is connecting to is read from
-// the same settings it reads.
-void waitForDisplay()
+// Qt's accessibility support is set up on first use, and on X11 and Wayland it then asks the
+// session bus and waits for its answer. It is used here, where that is the one wait, rather than
+// somewhere in the making of the window.
+void askAccessibilityBus()
 {
-    const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
-    const bool wayland = requested.isEmpty()
-        ? qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"
-            && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-        : requested.startsWith(u"wayland");
-    const QString consequence
-        = QStringLiteral("it needs one to show its window %1").arg(QLatin1String(selfTestNote));
-    if (wayland) {
-        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
-        waitFor(QStringLiteral("the Wayland compositor at %1")
-                    .arg(name.isEmpty() ? QStringLiteral("wayland-0") : name),
-            consequence);
-    } else if ((requested.isEmpty() || requested.startsWith(u"xcb"))
-        && !qEnvironmentVariableIsEmpty("DISPLAY")) {
-        waitFor(QStringLiteral("the display server at %1").arg(qEnvironmentVariable("DISPLAY")),
-            consequence);
-    }
-}
-
-// On X11 and Wayland, Qt's accessibility bridge asks the session bus, and waits for its answer,
-// before the event loop handles its first event.
-void waitForSessionBus()
-{
-    const QString platform = QGuiApplication::platformName();
-    if (platform != u"xcb" && !platform.startsWith(u"wayland")) {
-        waitFor(QString());
-        return;
-    }
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    waitFor(address.isEmpty() ? QStringLiteral("the session bus")
-                              : QStringLiteral("the session bus at %1").arg(address),
-        QStringLiteral("Qt's accessibility support waits for it before the window can appear"));
+    const QString bus = system::accessibilityBus();
+    enterStartupStage(StartupStage::SessionBus,
+        bus.isEmpty()
+            ? std::string()
+            : noAnswerLine(bus,
+                QStringLiteral(
+                    "Qt's accessibility support waits for it before the window can appear"))
+                  .toStdString());
+    QAccessible::isActive();
 }
 
 // Why the platform plugin's library could not be loaded: its path and the loader's reason, or
@@ -251,7 +234,7 @@ QApplication *startQApplication()
 
     StartupMessages messages;
     startupMessages = &messages;
-    waitForDisplay();
+    waitForDisplay(StartupStage::Display);
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     auto *application = new QApplication(argc, argv);
     qInstallMessageHandler(previous);
@@ -266,10 +249,8 @@ QApplication *startQApplication()
     }
     for (qsizetype i = messages.platformAttemptsEnd; i < messages.held.size(); ++i)
         qt_message_output(messages.held[i].type, QMessageLogContext(), messages.held[i].text);
-    if (startupWatched()) {
-        waitForSessionBus();
+    if (startupWatched())
         handlerAfterStart = qInstallMessageHandler(watchStartupMessage);
-    }
     return application;
 }
 
@@ -287,6 +268,20 @@ QIcon applicationIcon()
 
 } // namespace
 
+// Tells the application when the window it watches paints for the first time.
+class FirstFrame : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            Application::sharedApplication().windowDidDraw();
+        }
+        return false;
+    }
+};
+
 struct Application::Private
 {
     std::unique_ptr<QApplication> application;
@@ -294,22 +289,23 @@ struct Application::Private
     ApplicationDelegate *delegate = nullptr;
     std::unique_ptr<Menu> mainMenu;
     std::unique_ptr<QMenuBar> applicationMenuBar;
+    FirstFrame firstFrame;
     bool terminated = false;
 };
 
 Application::Application()
     : d(std::make_unique<Private>())
 {
-    {
-        // The fonts load while Qt connects to the display, and are waited for before the window,
-        // whose text needs them first.
-        std::thread fonts = system::loadFontsAhead();
-        const auto joinFonts = qScopeGuard([&fonts] {
-            if (fonts.joinable())
-                fonts.join();
-        });
-        d->application.reset(startQApplication());
-    }
+    // The fonts load while Qt connects to the display, and are waited for before the window,
+    // whose text needs them first.
+    std::thread fonts = system::loadFontsAhead();
+    d->application.reset(startQApplication());
+    enterStartupStage(StartupStage::Fonts);
+    if (fonts.joinable())
+        fonts.join();
+    askAccessibilityBus();
+    // Making and showing the window asks the display server for much.
+    waitForDisplay(StartupStage::Window);
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
     // Ties the window to the installed desktop entry (its icon and name in docks and panels).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
@@ -343,18 +339,37 @@ int Application::run()
     // Launching finishes before the loop takes its first event, as on a Mac. The window is made
     // and shown by then, so the display server maps it while Qt sets up what it sets up on
     // entering the loop (its accessibility bridge, a good part of a millisecond), instead of
-    // after it. Until the loop takes that event, the session bus is still what the start may be
-    // waiting for: the bridge asks it when the window is shown or the loop is entered.
+    // after it. From then on the start waits for the display server to have the window drawn.
     if (d->delegate)
         d->delegate->applicationDidFinishLaunching({this});
     if (d->terminated)
         return 0;
-    QTimer::singleShot(0, d->application.get(), [] { waitFor(QString()); });
+    if (startupWatched()) {
+        if (system::watchDisplayConnection()) {
+            enterStartupStage(StartupStage::FirstFrame,
+                QStringLiteral("brindlepad: %1 sent nothing for %2 seconds once its window was "
+                               "shown, and the window was never drawn\n")
+                    .arg(system::displayServer())
+                    .arg(startupSilenceSeconds)
+                    .toStdString(),
+                StartupProgress::DisplayTraffic);
+        } else {
+            // Nothing here tells the display's answers from the program's own timers, which keep
+            // the process awake in the loop: in practice only the backstop applies.
+            waitForDisplay(StartupStage::FirstFrame);
+        }
+    }
     QApplication::exec();
     return 0;
 }
 
-void Application::windowDidAppear()
+void Application::windowDidShow(QWidget &window)
+{
+    if (startupWatched())
+        window.installEventFilter(&d->firstFrame);
+}
+
+void Application::windowDidDraw()
 {
     if (!startupWatched())
         return;

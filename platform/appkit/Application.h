@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace platform {
 
 class ApplicationDelegate;
@@ -50,8 +52,9 @@ public:
     // Brings the key window to the front with the keyboard, even from behind other programs.
     void activateIgnoringOtherApps(bool ignoring);
 
-    // A window has been shown: the start is over, and its time limit no longer applies.
-    void windowDidAppear();
+    // A window has been shown: the start is over once it draws its first frame, and then its
+    // watch ends.
+    void windowDidShow(QWidget &window);
 
     // Sends the action to the target or, without one, along the responder chain: from the key
     // window's first responder through its superviews to the application. Answers whether
@@ -67,6 +70,8 @@ private:
     Application();
 
     struct Private;
+    friend class FirstFrame;
+    void windowDidDraw();
     std::unique_ptr<Private> d;
     ApplicationActivationPolicy m_activationPolicy = ApplicationActivationPolicyProhibited;
     Window *m_keyWindow = nullptr;

@@ -72,10 +72,33 @@ void showAgain(QWidget &window);
 
 // The application
 
+// Whether a debugger is attached to the process: the start's watch lets it stop the program for
+// as long as it likes. Safe to call in a signal handler.
+bool beingDebugged();
+
+// The display server that Qt connects to, or has connected to, as the user would look for it
+// ("the display server at :0", "the Wayland compositor at wayland-0"); empty where the system
+// has no display server to wait for.
+QString displayServer();
+
+// Finds, for displayConnectionWakeups(), the thread that reads what the display server sends, and
+// answers whether there is one to watch.
+bool watchDisplayConnection();
+
+// How often the thread that reads the display connection has been woken, which it is by anything
+// the server sends, replies and events alike; negative where that is not known. Safe to call in a
+// signal handler.
+long displayConnectionWakeups();
+
+// The session bus that Qt's accessibility support asks, and waits for, before the window can
+// appear ("the session bus at unix:path=…"); empty where it asks none.
+QString accessibilityBus();
+
 // Starts loading, on a thread of its own, what the window's text will need from the system and
 // that needs nothing of Qt (fontconfig's configuration and caches on freedesktop systems), so that
-// it is ready once Qt has connected. Join it before the first window is made; it is not joinable
-// when there is nothing to load ahead or no thread to be had.
+// it is ready once Qt has connected. Join it before the first window is made. It is not joinable
+// when there is nothing to load ahead; where there is no thread to be had, or Qt's start will
+// change the environment (which the loading reads all along), the loading is done here, before Qt.
 std::thread loadFontsAhead();
 
 // Brings the application to the front, ahead of the other programs when asked to ignore them,

@@ -244,7 +244,7 @@ void Window::makeKeyAndOrderFront(Object *)
     orderFront(nullptr);
     m_window->activateWindow();
     Application::sharedApplication().setKeyWindow(this);
-    Application::sharedApplication().windowDidAppear();
+    Application::sharedApplication().windowDidShow(*m_window);
 }
 
 void Window::orderFront(Object *)

@@ -1,6 +1,7 @@
-// Stands in for the AppKit calls of the macOS build (platform/appkit/mac/System.mm) where the
-// Mac's other system files are tested on Qt's offscreen platform: there is no NSWindow to centre,
-// no NSApp to activate, and no workspace may ever be reached from a test.
+// Stands in for the AppKit and kernel calls of the macOS build (platform/appkit/mac/System.mm,
+// Debugger.cpp) where the Mac's other system files are tested on Qt's offscreen platform: there is
+// no NSWindow to centre, no NSApp to activate, no Mac kernel to ask, and no workspace may ever be
+// reached from a test.
 #include "platform/appkit/System.h"
 
 namespace platform::system {
@@ -17,6 +18,11 @@ bool centreWindow(QMainWindow &)
 }
 
 void activateApplication(bool) { }
+
+bool beingDebugged()
+{
+    return false;
+}
 
 void prepareToOpenURL(const URL &) { }
 

@@ -15,6 +15,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform::system {
 
@@ -56,6 +61,128 @@ bool centreWindow(QMainWindow &)
 void activateApplication(bool)
 {
     // Raising and activating the key window is all there is to it here.
+}
+
+namespace {
+
+// A number in a status file of /proc ("TracerPid", "voluntary_ctxt_switches"), or -1: open(),
+// read() and close() are safe in a signal handler, and a status fits the buffer.
+long statusField(const char *path, const char *field)
+{
+    const int file = open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return -1;
+    char status[4096];
+    const ssize_t length = read(file, status, sizeof status - 1);
+    close(file);
+    if (length <= 0)
+        return -1;
+    status[length] = '\0';
+    const char *at = status;
+    const std::size_t fieldLength = std::strlen(field);
+    while (at && !(std::strncmp(at, field, fieldLength) == 0 && at[fieldLength] == ':')) {
+        at = std::strchr(at, '\n');
+        if (at)
+            ++at;
+    }
+    if (!at)
+        return -1;
+    at += fieldLength + 1;
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    long value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        value = value * 10 + (*at - '0');
+    return value;
+}
+
+// The status of the thread of Qt's X11 plugin that reads the display connection.
+char displayReaderStatus[sizeof "/proc/self/task//status" + sizeof dirent::d_name];
+
+} // namespace
+
+bool beingDebugged()
+{
+    // Linux names the tracing process in the process's status.
+    return statusField("/proc/self/status", "TracerPid") > 0;
+}
+
+bool watchDisplayConnection()
+{
+    // Qt's X11 plugin reads everything the server sends on a thread of its own, which sleeps on
+    // the connection until something comes, whichever thread asked for it.
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    while (const dirent *task = readdir(tasks)) {
+        char path[sizeof "/proc/self/task//comm" + sizeof dirent::d_name];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
+        const int file = open(path, O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        char name[32] = {};
+        const ssize_t length = read(file, name, sizeof name - 1);
+        close(file);
+        if (length > 0 && std::strcmp(name, "QXcbEventQueue\n") == 0) {
+            std::snprintf(displayReaderStatus, sizeof displayReaderStatus,
+                "/proc/self/task/%s/status", task->d_name);
+            break;
+        }
+    }
+    closedir(tasks);
+    return displayReaderStatus[0] != '\0';
+}
+
+long displayConnectionWakeups()
+{
+    return displayReaderStatus[0] ? statusField(displayReaderStatus, "voluntary_ctxt_switches")
+                                  : -1;
+}
+
+namespace {
+
+// Which platform Qt picks, from the settings it reads itself: before QApplication exists, what
+// it will pick; afterwards, what it picked.
+bool onWayland()
+{
+    if (QGuiApplication::instance())
+        return QGuiApplication::platformName().startsWith(u"wayland");
+    const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return requested.isEmpty() ? qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland"
+            && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+                               : requested.startsWith(u"wayland");
+}
+
+bool onX11()
+{
+    if (QGuiApplication::instance())
+        return QGuiApplication::platformName() == u"xcb";
+    const QString requested = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return !onWayland() && (requested.isEmpty() || requested.startsWith(u"xcb"));
+}
+
+} // namespace
+
+QString displayServer()
+{
+    if (onWayland()) {
+        const QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+        return QStringLiteral("the Wayland compositor at %1")
+            .arg(name.isEmpty() ? QStringLiteral("wayland-0") : name);
+    }
+    if (onX11() && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return QStringLiteral("the display server at %1").arg(qEnvironmentVariable("DISPLAY"));
+    return {};
+}
+
+QString accessibilityBus()
+{
+    // Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland.
+    if (!onX11() && !onWayland())
+        return {};
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QStringLiteral("the session bus")
+                             : QStringLiteral("the session bus at %1").arg(address);
 }
 
 std::thread loadFontsAhead()

@@ -59,6 +59,29 @@ void showAgain(QWidget &window)
     window.show();
 }
 
+QString displayServer()
+{
+    // The window server is the system itself; a DISPLAY set for XQuartz is not Qt's.
+    return {};
+}
+
+bool watchDisplayConnection()
+{
+    // There is no display connection to watch.
+    return false;
+}
+
+long displayConnectionWakeups()
+{
+    return -1;
+}
+
+QString accessibilityBus()
+{
+    // Accessibility goes through AppKit, with no bus to wait for.
+    return {};
+}
+
 std::thread loadFontsAhead()
 {
     // Qt's fonts come from Core Text, which the system keeps loaded.
