@@ -482,7 +482,8 @@ def silent_session_bus(session):
         f"session bus at {address}"
 
 
-# The program's time limit for its window to appear is 10 s: a little more for its exit.
+# The program gives up on a wait after 10 s without an answer, seen at its next half-second
+# tick: a little more for its exit.
 STARTUP_EXIT_WITHIN = 12
 
 
