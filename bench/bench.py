@@ -281,8 +281,15 @@ SHARED_PARTS = (
 PROGRAM_GROUPS = (
     ("hand-over readiness: standard descriptors and SIGCHLD set right, before anything else",
      ("platform::prepareProcessStart()",)),
-    ("the start-up limit", ("platform::watchStartup()", "platform::setStartupWait(",
-                            "platform::(anonymous namespace)::waitFor(")),
+    ("the start's watch", ("platform::watchStartup()", "platform::enterStartupStage(",
+                           "platform::(anonymous namespace)::waitForDisplay(",
+                           "platform::(anonymous namespace)::noAnswerLine(",
+                           "platform::system::accessibilityBus(",
+                           "platform::system::watchDisplayConnection(",
+                           "platform::(anonymous namespace)::onTick(",
+                           "platform::Application::windowDidShow(",
+                           "platform::Application::windowDidDraw(",
+                           "platform::FirstFrame::eventFilter(")),
     ("mnemonics of the menus and buttons", ("platform::Window::giveButtonsMnemonics()",
                                              "platform::withMnemonics(", "platform::mnemonicOf(")),
     ("the frame request to the window manager", (
@@ -366,7 +373,7 @@ def instruction_costs(build, facts):
     application = (cost_of(program, ("platform::Application::Application()",))
                    - cost_of(program, ("QApplication::QApplication(int&",)))
     rows.append(("the rest of the application's start (its name, icon and desktop entry, the "
-                 "start-up limit's waits)", application, 0))
+                 "start's watch, Qt's accessibility bridge)", application, 0))
     groups = [(label, cost_of(program, f)) for label, f in PROGRAM_GROUPS]
     accounted = sum(b for _, b, _ in rows), sum(f for _, _, f in rows)
     rows.append(("everything else (the C library's start and exit, the program's main around "
