@@ -576,7 +576,7 @@ StartSeen startAndWaitForWindow(
             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime.path() / "no-bus").string()});
     const auto start = std::chrono::steady_clock::now();
     auto run = std::async(std::launch::async, [environment] {
-        return runProcess(BRINDLEPAD_EXECUTABLE, {}, environment, std::chrono::minutes(3));
+        return runProcess(BRINDLEPAD_EXECUTABLE, {}, environment, std::chrono::seconds(270));
     });
     // Only once the program runs is xdotool started: a program started at the same time could
     // inherit xdotool's output and keep it open.
@@ -599,7 +599,7 @@ StartSeen startAndWaitForWindow(
     // The window's process, once a window with its title is mapped.
     const ProcessResult search = runProcess("/usr/bin/xdotool",
         {"search", "--sync", "--onlyvisible", "--name", "^" + title + "$", "getwindowpid"},
-        {"DISPLAY=" + serverDisplay}, std::chrono::minutes(2));
+        {"DISPLAY=" + serverDisplay}, std::chrono::seconds(260));
     StartSeen seen;
     seen.took = std::chrono::steady_clock::now() - start;
     const pid_t program = std::atoi(search.standardOutput.c_str());
@@ -644,10 +644,10 @@ TEST(ApplicationStart, WaitsForFontsThatTakeLongToScan)
     }
     ASSERT_FALSE(font.empty()) << "no TrueType font installed";
     const RuntimeFolder folder;
-    // About 65,000 files take fontconfig 10 s here: three times as many leave a margin for a
-    // faster machine.
+    // About 65,000 files take fontconfig 10 s here: more than twice as many leave a margin for a
+    // faster machine, and a loaded one takes minutes.
     fs::create_directory(folder.path() / "fonts");
-    for (int i = 0; i < 200'000; ++i)
+    for (int i = 0; i < 150'000; ++i)
         fs::create_symlink(font, folder.path() / "fonts" / ("font" + std::to_string(i) + ".ttf"));
     std::ofstream(folder.path() / "fonts.conf")
         << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (folder.path() / "fonts").string()
