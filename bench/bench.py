@@ -403,9 +403,12 @@ def instruction_costs(build, facts):
     lines += [
         "",
         "Loading costs more because the program's binary imports far more symbols from Qt and the "
-        "C++ library than the floor's, and the loader looks each one up at start; the launch "
+        "C++ library than the floor's, most of them the entries of the vtables of its own "
+        "subclasses of Qt's classes, which the loader looks up one by one at start; the launch "
         "sequence's extra beyond the groups above is the rest of the platform layer that builds "
-        "the window over Qt's widgets (views, frames and masks, the editor's text layout).",
+        "the window over Qt's widgets (views, frames and masks, the editor's text layout). "
+        "Fontconfig's thread varies by a few tenths of a million from run to run, and the total "
+        "with it; the other parts stay within a few hundredths.",
     ]
     return "\n".join(lines)
 
