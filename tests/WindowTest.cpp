@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -900,6 +901,39 @@ TEST_F(WindowTest, AlertsAnswerOnlyTheirOwnKeys)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
     }));
     EXPECT_TRUE(desktop.requests.empty()); // nothing reached the window's own keys
+}
+
+// A style whose dialog buttons carry icons, as the desktops' do (the offscreen platform's gives
+// them none).
+class ButtonIconsStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+// A new icon for each alert's button would leave its pixmaps in Qt's cache for good, alert after
+// alert.
+TEST_F(WindowTest, EveryAlertsButtonHasTheOneIcon)
+{
+    const QString styleName = QApplication::style()->name();
+    QApplication::setStyle(new ButtonIconsStyle(styleName));
+    qint64 icons[2] = {};
+    for (qint64 &icon : icons) {
+        withFailureAlert(editor, [&icon](QMessageBox &box) {
+            ASSERT_TRUE(box.button(QMessageBox::Ok));
+            icon = box.button(QMessageBox::Ok)->icon().cacheKey();
+        });
+    }
+    QApplication::setStyle(styleName);
+    EXPECT_NE(icons[0], QIcon().cacheKey());
+    EXPECT_EQ(icons[0], icons[1]);
 }
 
 TEST(Alerts, ShowTheirTitleAndTextsWholeAtEveryInterfaceFont)

@@ -8,14 +8,17 @@
 #include "Window.h"
 #include "Workspace.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,6 +95,20 @@ void widenForTitleAndTexts(QMessageBox &box)
     grid->setColumnMinimumWidth(grid->columnCount() - 1, width);
 }
 
+// The style makes a new OK button's icon anew (where its buttons have icons), and what each such
+// icon loads stays in memory once its alert has gone: about 2 kB an alert, without end. The
+// button gets one icon instead, made once and kept for the life of the program.
+void addOKButtonWithTheOneIcon(QMessageBox &box)
+{
+    box.setStandardButtons(QMessageBox::Ok);
+    QAbstractButton *button = box.button(QMessageBox::Ok);
+    if (!button || button->icon().isNull())
+        return;
+    static const QIcon *const icon
+        = new QIcon(button->style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, button));
+    button->setIcon(*icon);
+}
+
 } // namespace
 
 void NativeDesktop::beep()
@@ -119,6 +136,7 @@ void NativeDesktop::runModal(const Alert &alert)
     box.setWindowFlag(Qt::WindowMinimizeButtonHint, false);
     box.setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     widenForTitleAndTexts(box);
+    addOKButtonWithTheOneIcon(box);
     const AlertKeys keys(&box);
     system::runAlert(box);
 }
