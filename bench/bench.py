@@ -3,7 +3,8 @@
 Markdown report: the core's throughput beside memcpy, start-up beside a minimal Qt program, the
 self-test beside a program that only loads the same libraries, a 20 MB submission beside
 title extraction alone on the same text, and the instructions to idle, first paint on three
-desktops and the hand-over to a things: handler, each beside its floor."""
+desktops and the hand-over to a things: handler, each beside its floor; and, in a section of its
+own, memory after 200 and after 10,000 alerts on X11 and Wayland desktops."""
 
 import argparse
 import datetime
@@ -20,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import backends  # noqa: E402  (the X server)
 import desktop_test  # noqa: E402  (sessions and the 20 MB list)
-from program import Facts, add_facts_argument  # noqa: E402  (the program's title and the like)
+from program import Facts, PrivateDesktop, add_facts_argument  # noqa: E402  (facts, desktop)
 
 
 def median(values):
@@ -699,6 +700,80 @@ def paste_report(rows):
     return "\n".join(lines)
 
 
+# Memory over many alerts ------------------------------------------------------------------
+
+ALERT_MEMORY_SECTION = "## Memory over 10,000 alerts"
+ALERT_MEMORY_DESKTOPS = ("bare-xvfb", "mutter", "weston", "mutter-wayland", "kwin-wayland")
+
+
+def alert_memory(build, total=10_000, early=200, attempts=3):
+    """bench/AlertMemory on each desktop, where no handler opens things: URLs: for each desktop
+    its figures (the resident set and glibc's bytes in use after `early` and after `total`
+    failure alerts), and the runs that ended before the last alert, with how they ended and how
+    far they got. A run that ends early is run again, `attempts` times at most."""
+    rows = []
+    for name in ALERT_MEMORY_DESKTOPS:
+        row = {"desktop": name, "failed": []}
+        for _ in range(attempts):
+            desktop = backends.DESKTOPS[name]().start()
+            private = PrivateDesktop(register=False)
+            try:
+                env = dict(private.env)
+                env.update(desktop.program_environment())
+                env.pop("WAYLAND_DEBUG", None)  # figures of the program as users run it
+                env = {k: v for k, v in env.items() if v is not None}
+                run = subprocess.run([os.path.join(build, "bench", "AlertMemory"), str(total),
+                                      str(early)], env=env, capture_output=True, text=True,
+                                     timeout=3600)
+            finally:
+                private.remove()
+                desktop.stop()
+            if run.returncode == 0:
+                row.update(json.loads(run.stdout))
+                break
+            reached = [line for line in run.stderr.splitlines() if line.startswith("alerts: ")]
+            row["failed"].append((run.returncode, reached[-1][8:] if reached else "0"))
+        rows.append(row)
+    return rows
+
+
+def alert_memory_report(rows):
+    def cell(row, key):
+        return f"{row[key] / 1024:,.2f} MiB" if key in row else "—"
+
+    def change(row, key):
+        return f"{row[key] - row['early_' + key]:+,} kB" if key in row else "—"
+
+    lines = [
+        ALERT_MEMORY_SECTION,
+        "",
+        f"Run on {datetime.date.today().isoformat()} by `build-bench/bench/AlertMemory` (release "
+        "build): the program's own window and controller, with no handler for things: URLs, "
+        "sends its list again and again; each time the hand-over fails and the failure alert "
+        "comes up, and is answered with Return as soon as it shows. Figures after the first 200 "
+        "alerts and after 10,000: the resident set (VmRSS, which machine load does not change) "
+        "and glibc's bytes in use (`mallinfo2`). Wayland runs without `WAYLAND_DEBUG`.",
+        "",
+        "| desktop | RSS after 200 | RSS after 10,000 | change | heap in use after 200 | "
+        "after 10,000 | change | runs that ended early |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    for row in rows:
+        failed = ", ".join(f"exit {code} after {reached} alerts" for code, reached in row["failed"])
+        lines.append(f"| {row['desktop']} | {cell(row, 'early_rss_kib')} | {cell(row, 'rss_kib')} | "
+                     f"{change(row, 'rss_kib')} | {cell(row, 'early_heap_kib')} | "
+                     f"{cell(row, 'heap_kib')} | {change(row, 'heap_kib')} | {failed or 'none'} |")
+    lines += [
+        "",
+        "The OK button of every alert is given one icon, made once: with the style's icon made "
+        "anew for each alert, memory grew by about 1.9 kB an alert without end (bare Xvfb: "
+        "35.4 to 53.6 MiB over 10,000 alerts). A run that ends early on a Wayland desktop meets "
+        "Qt's own race between its Wayland thread and a window's destruction (see the README).",
+        "",
+    ]
+    return "\n".join(lines)
+
+
 # Report -----------------------------------------------------------------------------------
 
 def cpu_model():
@@ -954,6 +1029,9 @@ def main():
     parser.add_argument("--only-paste", action="store_true",
                         help="measure only pastes into the editor, and replace that section of "
                              "the results")
+    parser.add_argument("--only-alert-memory", action="store_true",
+                        help="measure only memory over 10,000 alerts, and replace that section "
+                             "of the results")
     add_facts_argument(parser)
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
@@ -964,8 +1042,11 @@ def main():
               "handover_big": max(30, args.rounds),
               "grace_ms": facts.handler_start_grace_period_ms}
 
-    if args.only_startup_handover or args.only_paste:
-        if args.only_startup_handover:
+    if args.only_startup_handover or args.only_paste or args.only_alert_memory:
+        if args.only_alert_memory:
+            print("memory over 10,000 alerts ...", flush=True)
+            text, heading = alert_memory_report(alert_memory(args.build)), ALERT_MEMORY_SECTION
+        elif args.only_startup_handover:
             text, heading = startup_handover(args.build, rounds, facts), SECTION
         else:
             print("pastes into the editor ...", flush=True)
@@ -998,6 +1079,9 @@ def main():
     markdown = replace_section(markdown, startup_handover(args.build, rounds, facts))
     print("pastes into the editor ...", flush=True)
     markdown = replace_section(markdown, paste_report(paste(args.build)), PASTE_SECTION)
+    print("memory over 10,000 alerts ...", flush=True)
+    markdown = replace_section(markdown, alert_memory_report(alert_memory(args.build)),
+                               ALERT_MEMORY_SECTION)
     print(markdown)
     if args.results:
         with open(args.results, "w") as out:
