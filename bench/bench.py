@@ -742,7 +742,7 @@ def alert_memory_report(rows):
         return f"{row[key] / 1024:,.2f} MiB" if key in row else "—"
 
     def change(row, key):
-        return f"{row[key] - row['early_' + key]:+,} kB" if key in row else "—"
+        return f"{row[key] - row['early_' + key]:+,} KiB" if key in row else "—"
 
     lines = [
         ALERT_MEMORY_SECTION,
