@@ -45,8 +45,8 @@ double pointScale();
 
 // Places the window in the middle of its screen where the system does that itself (or leaves
 // placement to its compositor, as Wayland does), and answers whether it did. When it answers
-// false, the window centres itself by windowFrame().
-bool centreWindow(QMainWindow &window);
+// false, the window centers itself by windowFrame().
+bool centerBySystem(QMainWindow &window);
 
 // Called once a window has been made, before it is filled and shown: asks ahead for what placing
 // it will need (an X11 window manager's frame), so that the answer is there when it is placed;

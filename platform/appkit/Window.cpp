@@ -158,7 +158,7 @@ void Window::applyMinimumSize()
 
 void Window::center()
 {
-    if (system::centreWindow(*m_window))
+    if (system::centerBySystem(*m_window))
         return;
     const std::optional<QMargins> frame = system::windowFrame(*m_window);
     if (frame && !m_window->isVisible()) {

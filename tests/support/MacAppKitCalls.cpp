@@ -11,7 +11,7 @@ void windowCreated(QMainWindow &)
     // There is no NSWindow whose style could drift.
 }
 
-bool centreWindow(QMainWindow &)
+bool centerBySystem(QMainWindow &)
 {
     // As System.mm answers on any platform but Qt's own macOS one.
     return false;

@@ -51,7 +51,7 @@ double pointScale()
     return std::max(1.0, pixels / largestUnscaled);
 }
 
-bool centreWindow(QMainWindow &)
+bool centerBySystem(QMainWindow &)
 {
     // A Wayland client cannot place its window; the compositor does. On X11 the program centres
     // the window by its frame.

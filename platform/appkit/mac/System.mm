@@ -67,7 +67,7 @@ void windowCreated(QMainWindow &window)
     StyleKeeper::apply(window);
 }
 
-bool centreWindow(QMainWindow &qtWindow)
+bool centerBySystem(QMainWindow &qtWindow)
 {
     if (!onCocoa())
         return false;
