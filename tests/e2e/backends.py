@@ -251,6 +251,11 @@ class Desktop:
     def key(self, *keys, delay=15):
         self._xdotool("key", "--delay", str(delay), *keys)
 
+    def chord(self, modifier, key, pause=0.05):
+        """Holds the modifier and presses the key a moment later, as a person's hand does:
+        xdotool's own chords come within microseconds, faster than any keyboard sends them."""
+        self._xdotool("keydown", modifier, "sleep", str(pause), "key", key, "keyup", modifier)
+
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
 

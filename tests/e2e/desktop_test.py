@@ -762,7 +762,9 @@ def input_method_alt_a(session, out):
         session.key("space")
         session.key("Return")
         session.type("xiexie")
-        session.key("alt+" + session.facts.mnemonics.add)
+        # The Alt press commits the composition, which ibus takes a moment to answer; a hand
+        # gives it that moment before the letter comes.
+        session.desktop.chord("alt", session.facts.mnemonics.add)
         assert session.wait_exit() == 0
         assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
     finally:
