@@ -731,9 +731,9 @@ class InputMethod:
         Desktop._end_group(self.process)
 
 
-def input_method_composition(session, out):
-    """A composition committed (nihao, then Space for its first candidate), a line, and one
-    still open when Ctrl+Return comes: the open one goes out too, as it shows."""
+def send_with_a_composition_open(session, send):
+    """Commits one composition (nihao, then Space for its first candidate), starts a line and
+    leaves a second composition open, then sends with `send`: both go out, as they show."""
     method = InputMethod(session)
     try:
         session.env["QT_IM_MODULE"] = "ibus"
@@ -743,32 +743,25 @@ def input_method_composition(session, out):
         session.key("space")
         session.key("Return")
         session.type("xiexie")
-        session.key("ctrl+Return")
+        send()
         assert session.wait_exit() == 0
         assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
     finally:
         method.stop()
+
+
+def input_method_composition(session, out):
+    """A committed composition and one still open when Ctrl+Return comes both go out."""
+    send_with_a_composition_open(session, lambda: session.key("ctrl+Return"))
 
 
 def input_method_alt_a(session, out):
     """Alt+A, the mnemonic of the button that sends, with a composition open: the composition
-    is committed and the list goes out, as a click on the button sends it."""
-    method = InputMethod(session)
-    try:
-        session.env["QT_IM_MODULE"] = "ibus"
-        session.start()
-        session.desktop.keep_keyboard_on(session.window)
-        session.type("nihao")
-        session.key("space")
-        session.key("Return")
-        session.type("xiexie")
-        # The Alt press commits the composition, which ibus takes a moment to answer; a hand
-        # gives it that moment before the letter comes.
-        session.desktop.chord("alt", session.facts.mnemonics.add)
-        assert session.wait_exit() == 0
-        assert session.wait_for_urls(1) == [url(encoded("你好", "谢谢"))], session.urls()
-    finally:
-        method.stop()
+    is committed and the list goes out, as a click on the button sends it. The Alt press
+    commits the composition, which ibus takes a moment to answer; a hand gives it that moment
+    before the letter comes."""
+    send_with_a_composition_open(
+        session, lambda: session.desktop.chord("alt", session.facts.mnemonics.add))
 
 
 def empty_sends_nothing(session, out):
