@@ -283,7 +283,7 @@ PROGRAM_GROUPS = (
     ("hand-over readiness: standard descriptors and SIGCHLD set right, before anything else",
      ("platform::prepareProcessStart()",)),
     ("the start's watch", ("platform::watchStartup()", "platform::enterStartupStage(",
-                           "platform::(anonymous namespace)::waitForDisplay(",
+                           "platform::(anonymous namespace)::enterDisplayStage(",
                            "platform::(anonymous namespace)::noAnswerLine(",
                            "platform::system::accessibilityBus(",
                            "platform::system::watchDisplayConnection(",

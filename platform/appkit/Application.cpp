@@ -33,12 +33,11 @@ namespace platform {
 
 namespace {
 
-// Qt ends the process with abort() and a core dump when no platform plugin can start: because
-// the one the environment asks for is not installed, because it is installed but cannot be loaded
-// (a library it needs is missing, or there is too little address space), or because none reaches a
-// display. While QApplication starts, its messages are held back; a fatal one is replaced by one
-// plain line that says which it was, and exit status 1. Once Qt is up, the several lines of a
-// plugin that could not start before another one did become one, and the rest are passed on.
+// Qt's messages are held while QApplication starts. The fatal one, which Qt follows with abort()
+// and a core dump, becomes exit status 1 and one plain line on why no platform plugin started: the
+// one asked for is not installed or cannot be loaded (a library missing, too little address space),
+// or none reaches a display. Once Qt is up, the lines of plugins that failed before another started
+// become one line, and the rest are passed on.
 struct HeldMessage
 {
     QtMsgType type;
@@ -73,9 +72,9 @@ QString failedPluginText(const StartupMessages &messages)
               .arg(messages.failedPlatform, messages.failedPlatformLoadError);
 }
 
-// A thread that cannot start is the likeliest reason for a start that never ends: Qt waits for
-// the threads of its display and session bus connections. Its warnings are held until the window
-// has been drawn, and one of them gives the start's watch its line meanwhile.
+// A thread that cannot start is the likeliest cause of a start that never ends: Qt waits on the
+// threads of its display and session bus connections. Their warnings are held until the window
+// has drawn, and the first gives the start's watch its line.
 struct ThreadFailures
 {
     std::mutex lock;
@@ -98,8 +97,9 @@ QString displayConsequence()
     return QStringLiteral("it needs one to show its window %1").arg(QLatin1String(selfTestNote));
 }
 
-// Enters a stage that waits for the display server, where the system has one.
-void waitForDisplay(StartupStage stage)
+// Enters a stage whose wait is on the display server; where the system has none, only the
+// backstop applies.
+void enterDisplayStage(StartupStage stage)
 {
     const QString display = system::displayServer();
     enterStartupStage(stage,
@@ -134,9 +134,8 @@ void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, cons
         handlerAfterStart(type, context, text);
 }
 
-// Qt's accessibility support is set up on first use, and on X11 and Wayland it then asks the
-// session bus and waits for its answer. It is used here, where that is the one wait, rather than
-// somewhere in the making of the window.
+// Qt sets up its accessibility support on first use, and on X11 and Wayland waits there for the
+// session bus. Setting it up here gives that wait a stage of its own, apart from making the window.
 void askAccessibilityBus()
 {
     const QString bus = system::accessibilityBus();
@@ -150,9 +149,9 @@ void askAccessibilityBus()
     QAccessible::isActive();
 }
 
-// Why the platform plugin's library could not be loaded: its path and the loader's reason, or
-// empty when it loads after all. Qt says why only in debug messages that cost every start dear,
-// so the library is loaded once more here, on the way to the message, where it fails again.
+// The platform plugin's library and the loader's reason for refusing it, or empty when it loads
+// after all. Qt gives the reason only in debug messages, which would slow every start, so the
+// library is loaded again here, on the way to the error.
 QString pluginLoadError(const QString &platform, const QString &searchedFolder)
 {
     QStringList folders;
@@ -206,7 +205,7 @@ void holdStartupMessage(QtMsgType type, const QMessageLogContext &, const QStrin
     if (holdThreadFailure(type, text))
         return;
     messages.held.append({type, text});
-    // Qt 6's plugin loader says so, in these words, for each plugin it tries in vain.
+    // Qt 6's plugin loader writes these for each plugin it tries in vain.
     static const QRegularExpression notFound(
         QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
     static const QRegularExpression notStarted(
@@ -234,7 +233,7 @@ QApplication *startQApplication()
 
     StartupMessages messages;
     startupMessages = &messages;
-    waitForDisplay(StartupStage::Display);
+    enterDisplayStage(StartupStage::Display);
     const QtMessageHandler previous = qInstallMessageHandler(holdStartupMessage);
     auto *application = new QApplication(argc, argv);
     qInstallMessageHandler(previous);
@@ -254,7 +253,7 @@ QApplication *startQApplication()
     return application;
 }
 
-// The icon in every size compiled in, from the pixels made at build time: no PNG is decoded.
+// Every size of the icon from the pixels made at build time: no PNG is decoded at start.
 QIcon applicationIcon()
 {
     QIcon icon;
@@ -296,16 +295,15 @@ struct Application::Private
 Application::Application()
     : d(std::make_unique<Private>())
 {
-    // The fonts load while Qt connects to the display, and are waited for before the window,
-    // whose text needs them first.
+    // The fonts load while Qt connects to the display; the window's text needs them first.
     std::thread fonts = system::loadFontsAhead();
     d->application.reset(startQApplication());
     enterStartupStage(StartupStage::Fonts);
     if (fonts.joinable())
         fonts.join();
     askAccessibilityBus();
-    // Making and showing the window asks the display server for much.
-    waitForDisplay(StartupStage::Window);
+    // Making and showing the window waits on the display server.
+    enterDisplayStage(StartupStage::Window);
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));
     // Ties the window to the installed desktop entry (its icon and name in docks and panels).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.brindlepad.Brindlepad"));
@@ -336,10 +334,9 @@ void Application::setDelegate(ApplicationDelegate *delegate)
 
 int Application::run()
 {
-    // Launching finishes before the loop takes its first event, as on a Mac. The window is made
-    // and shown by then, so the display server maps it while Qt sets up what it sets up on
-    // entering the loop (its accessibility bridge, a good part of a millisecond), instead of
-    // after it. From then on the start waits for the display server to have the window drawn.
+    // Launching finishes before the loop takes its first event, as on a Mac, so the display
+    // server maps the window while Qt sets up its accessibility bridge on entering the loop.
+    // From then on the start waits for the window's first frame.
     if (d->delegate)
         d->delegate->applicationDidFinishLaunching({this});
     if (d->terminated)
@@ -354,9 +351,9 @@ int Application::run()
                     .toStdString(),
                 StartupProgress::DisplayTraffic);
         } else {
-            // Nothing here tells the display's answers from the program's own timers, which keep
-            // the process awake in the loop: in practice only the backstop applies.
-            waitForDisplay(StartupStage::FirstFrame);
+            // Without the display reader to watch, the display's answers cannot be told from the
+            // program's own timers, which wake the loop: in practice only the backstop applies.
+            enterDisplayStage(StartupStage::FirstFrame);
         }
     }
     QApplication::exec();
@@ -383,8 +380,8 @@ void Application::windowDidDraw()
 
 void Application::terminate(Object *)
 {
-    // Leaves every running event loop, a modal alert's included, so run() returns; remembered
-    // for a launch that ends before the main loop has started, where exit() alone is lost.
+    // Leaves every running event loop, a modal alert's included, so run() returns. Remembered,
+    // because exit() before the main loop has started is lost.
     d->terminated = true;
     QCoreApplication::exit(0);
 }
