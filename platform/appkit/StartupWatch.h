@@ -1,7 +1,6 @@
-// The watch over the start: the program gives up on its start only where it waits for an answer
-// that does not come (a display server or a session bus that accepts the connection and never
-// answers, a thread that cannot start), never where the start is slow but getting answers or
-// working, and then it says what it waited for.
+// The watch over the start. The program gives up only on a wait whose answer does not come (a
+// display server or session bus that takes the connection and never answers, a thread that cannot
+// start), never on a start that is slow but getting answers or working, and says what it awaited.
 #pragma once
 
 #include <string_view>

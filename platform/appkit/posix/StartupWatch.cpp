@@ -1,18 +1,14 @@
-// The watch over the start on POSIX systems, over a timer signal twice a second. The handler reads
-// only lock-free atomics and lines that were complete before the atomics that publish them were
-// stored, calls only functions that are safe in a signal handler (getrusage(), the system's
-// debugger check and display count, write(), _exit()), and so works whatever the interrupted
-// code was doing.
+// The watch over the start on POSIX systems, over a timer signal. The handler reads only lock-free
+// atomics and the lines they publish, each complete before it is published, and calls only
+// async-signal-safe functions (getrusage(), the system's debugger check and display count, write(),
+// _exit()), so it works whatever it interrupts.
 //
-// Why it never ends a start that progresses: a stage is given up on only after
-// startupSilenceSeconds in which no tick saw an answer, and a start that gets answers or works
-// is seen to: a thread that blocks and is woken (by a reply on its socket, or a file read from a
-// disk) counts a voluntary context switch, and a thread that works counts processor time. Why it
-// always ends one that does not: where every thread sleeps on a server that never answers,
-// nothing wakes but the tick itself, which wakes one thread once and uses microseconds, so
-// neither count passes what a tick alone adds, and the silence runs out. In the event loop the
-// program's own timers wake it, so there only the wake-ups of the thread that reads the display
-// connection count.
+// A stage is given up on only after startupSilenceSeconds in which no tick saw progress: a thread
+// woken by a reply or a disk read counts a voluntary context switch, a working thread counts
+// processor time. Where every thread sleeps on a server that never answers, nothing but the tick
+// wakes the process, so neither count passes what a tick alone adds and the silence runs out. In
+// the event loop the program's own timers wake it as well, so there only the display reader's
+// wake-ups count.
 #include "platform/appkit/StartupWatch.h"
 
 #include "platform/appkit/System.h"
@@ -32,8 +28,8 @@ namespace {
 
 constexpr int ticksPerSecond = 2;
 constexpr int stageCount = static_cast<int>(StartupStage::FirstFrame) + 1;
-// A tick that finds the process asleep wakes one thread, which then sleeps again: one voluntary
-// switch. Working, a process uses its processors by the tenth of a second, not by microseconds.
+// What a tick alone adds to a sleeping process: one voluntary switch, and far less processor time
+// than any work uses.
 constexpr long switchesOfATick = 1;
 constexpr long workingMicroseconds = 10'000;
 
@@ -119,7 +115,7 @@ void tick()
     watch.switches = switches;
     watch.microseconds = microseconds;
     watch.displayWakeups = displayWakeups;
-    // Stopped at a breakpoint, the program has not been waiting for anyone but its debugger.
+    // While a debugger holds the program, it waits for no one else.
     if (system::beingDebugged())
         return;
     watch.silentTicks = progressed ? 0 : watch.silentTicks + 1;
@@ -149,7 +145,7 @@ void watchStartup()
 {
     struct sigaction action = {};
     action.sa_handler = onTick;
-    // The tick comes twice a second, and interrupts whatever waits: the waits go on after it.
+    // The tick interrupts whatever waits; the waits go on after it.
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
@@ -166,9 +162,9 @@ void watchStartup()
 
 void enterStartupStage(StartupStage stage, std::string_view line, StartupProgress progress)
 {
-    // A stage's wait is written before the stage is published, while another is current, and
-    // only once: a stage entered again (the fonts, waited for once Qt has started) has only the
-    // backstop, the wait every stage starts with, which is left as it is.
+    // A stage's wait is written while another stage is current, before the stage is published.
+    // The fonts stage, entered again once Qt has started, keeps the backstop alone it began with,
+    // and nothing is written.
     const int current = currentStage.load(std::memory_order_relaxed);
     if (current < 0 || current == static_cast<int>(stage))
         return;
@@ -197,8 +193,8 @@ void stopStartupWatch()
 {
     if (!startupWatched())
         return;
-    // The handler stays: a tick already on its way finds the watch over, and an installed
-    // handler, unlike an ignored signal, does not pass on to the programs started later.
+    // The handler stays: a tick already under way finds the watch over, and a handler, unlike an
+    // ignored signal, is not inherited by the programs started later.
     currentStage.store(-1, std::memory_order_release);
     const itimerval never = {};
     setitimer(ITIMER_REAL, &never, nullptr);
