@@ -41,8 +41,8 @@ bool usesMnemonics()
 
 double pointScale()
 {
-    // GNOME's interface font is 11 pt and KDE's 10 pt; larger ones are chosen for low vision.
-    // The layout fits fonts up to 11 pt, 14.67 device-independent pixels at Qt's logical 96 DPI.
+    // The layout fits interface fonts up to GNOME's 11 pt (KDE's is 10 pt) and grows with the
+    // larger ones chosen for low vision.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96;
     const QFont font = QGuiApplication::font();
@@ -96,7 +96,7 @@ long statusField(const char *path, const char *field)
     return value;
 }
 
-// The status of the thread of Qt's X11 plugin that reads the display connection.
+// The status file of the thread of Qt's X11 plugin that reads the display connection.
 char displayReaderStatus[sizeof "/proc/self/task//status" + sizeof dirent::d_name];
 
 } // namespace
