@@ -1,4 +1,4 @@
-// Loads GIO with dlopen when the first URL is handed over, instead of at start.
+// Loads GIO with dlopen on first use (a list typed, or a URL handed over), not at start.
 #include "Gio.h"
 
 #include <dlfcn.h>

@@ -39,12 +39,11 @@ namespace platform {
 
 namespace {
 
-// How long a started handler may still turn out to have failed: a wrapper such as `env`, a
-// script or a terminal that cannot run what it names, a handler that cannot do its work, or one
-// that crashes before it has read its argument, all end within it. Past it, the handler counts
-// as started whatever it does later. Prose that repeats it, to be changed with it: README.md
-// (what "handed over" means on Linux) and share/brindlepad.1.in; the hand-over benchmark's floor
-// stays up as long, from the facts tool.
+// How long a started handler may still turn out to have failed: a wrapper (`env`, a script, a
+// terminal) that cannot run what it names, or a handler that fails or crashes before it has read
+// its argument, ends within it. Past it the handler counts as started. README.md (what "handed
+// over" means on Linux) and share/brindlepad.1.in repeat it and change with it; the hand-over
+// benchmark reads it from the facts tool.
 constexpr auto startGracePeriod = std::chrono::milliseconds(500);
 
 constexpr const char pidVariable[] = "GIO_LAUNCHED_DESKTOP_FILE_PID=";
@@ -97,9 +96,9 @@ void markDescriptorsCloseOnExec()
     close(folder);
 }
 
-// Spends a moment of the wait for the handler. On the window's thread the windows are served
-// meanwhile, painted and kept by the desktop, but take no input; elsewhere the thread sleeps.
-void pause(std::chrono::milliseconds moment) noexcept
+// Waits a moment for the handler. On the window's thread it serves the windows meanwhile, which
+// are painted and answer the desktop but take no input; elsewhere the thread sleeps.
+void pauseServingWindows(std::chrono::milliseconds moment) noexcept
 {
     const auto until = std::chrono::steady_clock::now() + moment;
     try {
@@ -112,15 +111,14 @@ void pause(std::chrono::milliseconds moment) noexcept
     } catch (...) {
         // Nothing to serve the windows with: the rest of the moment is slept.
     }
-    // (The loop also returns at once once the application is ending.)
+    // The loop returns at once while the application ends.
     std::this_thread::sleep_until(until);
 }
 
-// The one rule for a started handler: within the grace period an exit with status 0 hands the
-// URL over; any other exit, death by a signal, or an end whose status cannot be known (SIGCHLD
-// ignored, so the system reaped it) does not. Still running at the end of it, the handler has
-// started: it is left running with nothing waiting for it, and once the program has ended, as it
-// does moments after a hand-over, init reaps it.
+// The one rule for a started handler: ending within the grace period, it hands the URL over only
+// with exit status 0, not with another status, by a signal, or unseen (SIGCHLD ignored, so the
+// system reaped it). Still running at the end of it, it has started and is left running; init
+// reaps it once the program has ended, moments after a hand-over.
 bool startedWithin(pid_t child)
 {
     const auto deadline = std::chrono::steady_clock::now() + startGracePeriod;
@@ -135,12 +133,14 @@ bool startedWithin(pid_t child)
         const auto now = std::chrono::steady_clock::now();
         if (ended == 0 && now >= deadline)
             return true;
-        pause(std::min(
+        pauseServingWindows(std::min(
             moment, std::chrono::ceil<std::chrono::milliseconds>(std::max(deadline - now, {}))));
         moment = std::min(moment * 2, std::chrono::milliseconds(16));
     }
 }
 
+// Starts the handler and answers, by the end of the grace period at the latest, whether it
+// started; `started` is called once it runs.
 bool start(const HandlerCommand &command, const std::function<void()> &started)
 {
     std::vector<char *> argv;
@@ -164,12 +164,11 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
     envp.push_back(nullptr);
     char *pidSlot = added.empty() ? nullptr : added.back().data() + sizeof(pidVariable) - 1;
 
-    // Started vfork-style, as posix_spawn starts a program: the child shares our memory until it
-    // has executed the handler, so the start costs the same however much memory the editor
-    // holds (fork would copy our page tables), and a failed exec is reported back in memory.
-    // posix_spawn itself cannot be used: the handler's pid goes into its environment, as GIO
-    // puts it there, and only the child knows it before exec. The child inherits what GLib's
-    // start gave it: our environment as built above, standard input from /dev/null, no
+    // Started vfork-style, as posix_spawn does: the child shares our memory until exec, so the
+    // start costs the same however much the editor holds (fork copies the page tables), and a
+    // failed exec is reported in memory. posix_spawn itself will not do: GIO puts the handler's
+    // pid into its environment, and only the child knows it before exec. The child gets what
+    // GLib's start would give it: the environment built above, standard input from /dev/null, no
     // descriptor beyond standard output and error, our signal mask, and SIGHUP, SIGINT, SIGTERM
     // and SIGCHLD at their defaults.
     struct Launch
@@ -199,7 +198,7 @@ bool start(const HandlerCommand &command, const std::function<void()> &started)
         sigprocmask(SIG_SETMASK, &launch->mask, nullptr);
         if (launch->pidSlot)
             writeOwnPid(launch->pidSlot);
-        // (Where standard input was closed, /dev/null opens as it: then it must stay open.)
+        // Where standard input was closed, /dev/null opens as it, and must then stay open.
         const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
         const bool input = null == STDIN_FILENO ? fcntl(null, F_SETFD, 0) == 0
                                                 : null >= 0 && dup2(null, STDIN_FILENO) >= 0;
@@ -250,11 +249,10 @@ std::string schemeOf(const std::string &url)
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
-// GIO's first lookup of a handler reads every desktop entry and starts GLib's worker thread,
-// which watches their folders; later lookups answer from what it read, and still see handlers
-// registered since. Where GLib cannot make that thread it ends the whole process, so GIO is first
-// entered on a thread of the program's own: where even that cannot be made, GLib's could not be
-// either, and the hand-over says that nothing was handed over instead, with the text kept.
+// GIO's first lookup reads every desktop entry and starts GLib's worker thread, which watches their
+// folders; later lookups answer from what it read and still see new handlers. GLib ends the process
+// when it cannot make that thread, so GIO is first entered on a thread of the program's own: where
+// that cannot be made, nothing is handed over and the text is kept.
 class FirstLookup
 {
 public:
