@@ -1,7 +1,6 @@
-// mutter's gtk_shell1 protocol, through which GTK marks its dialogs modal, for Qt's alerts: Qt 6.4
-// gives a dialog only xdg_toplevel's parent. The Wayland client library is the one Qt's Wayland
-// plugin loaded, and its functions are looked up there rather than linked, so that the program
-// does not load it on X11.
+// Qt's alerts marked modal through mutter's gtk_shell1, as GTK marks its dialogs: Qt 6.4 gives a
+// dialog only xdg_toplevel's parent. The Wayland client's functions are looked up in the library
+// Qt's plugin loaded, not linked, so that the program does not load it on X11.
 #include "ModalDialog.h"
 
 #include <QGuiApplication>

@@ -5,11 +5,10 @@ class QWidget;
 
 namespace platform {
 
-// Tells the compositor that a dialog just shown is modal for its parent window, where only a
-// protocol of the compositor's own can say so: on GNOME (mutter) a toplevel with a parent is
-// otherwise placed as a new window, in the corner, rather than over that window. Called right
-// after show(), before the dialog is first drawn, which is when the compositor places it.
-// Nothing happens elsewhere.
+// Tells the compositor that a dialog just shown is modal for its parent window, where only its own
+// protocol says so: otherwise GNOME's mutter places a toplevel with a parent in the corner, as a
+// new window, not over its parent. Call it right after show(): the compositor places the dialog
+// when it is first drawn. Elsewhere it does nothing.
 void markModalDialog(QWidget &dialog);
 
 } // namespace platform
