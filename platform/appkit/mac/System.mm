@@ -22,10 +22,10 @@ bool onCocoa()
     return QGuiApplication::platformName() == QLatin1String("cocoa");
 }
 
-// The window's style is what its flags name: newer Qt releases set
+// Keeps the window's style to what its flags name: newer Qt releases set
 // NSWindowStyleMaskMiniaturizable on a window without a minimize button and only disable the
-// button, so that the system still takes the window for one that can be minimized. Qt sets the
-// style whenever it makes the NSWindow or applies its flags or state, so it is put right after.
+// button, so the system still takes it for one that can be minimized. Qt sets the style whenever
+// it makes the NSWindow or applies its flags or state, so it is put right after each time.
 class StyleKeeper : public QObject
 {
 public:
@@ -77,11 +77,10 @@ bool centerBySystem(QMainWindow &qtWindow)
     NSScreen *primary = NSScreen.screens.firstObject;
     if (!window || !primary)
         return false;
-    // -[NSWindow center] puts the frame in the middle horizontally and somewhat above the
-    // middle vertically. Qt keeps its own idea of the geometry and applies it when the window is
-    // shown, and may not know the frame's margins yet: give it the content rectangle of the
-    // centred frame, which does not depend on them. AppKit measures from the bottom of the
-    // primary screen, Qt from its top.
+    // -[NSWindow center] puts the frame in the middle horizontally and somewhat above it
+    // vertically. Qt applies its own geometry when the window is shown and may not know the
+    // frame's margins yet, so it is given the centred frame's content rectangle. AppKit measures
+    // from the bottom of the primary screen, Qt from its top.
     [window center];
     const NSRect content = [window contentRectForFrameRect:window.frame];
     qtWindow.setGeometry(int(content.origin.x), int(primary.frame.size.height - NSMaxY(content)),
@@ -92,9 +91,8 @@ bool centerBySystem(QMainWindow &qtWindow)
 void activateApplication(bool ignoringOtherApps)
 {
     // Ignoring other applications, it comes to the front even from behind another one. macOS
-    // 14's -activate is only a request that the active application may refuse; this call
-    // is deprecated there but still does what it says, and at a macOS 12 target it builds
-    // without a deprecation warning.
+    // 14's -activate is only a request the active application may refuse; this call, deprecated
+    // there, still does what it says, and at the macOS 12 target it builds without a warning.
     [NSApp activateIgnoringOtherApps:ignoringOtherApps ? YES : NO];
 }
 
