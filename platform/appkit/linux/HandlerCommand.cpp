@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-// A string that GLib allocated, as a std::string; empty for null.
+// A string that GLib allocated, copied into a std::string and freed; empty for null.
 std::string take(const Gio &gio, char *text)
 {
     std::string result = text ? text : "";
