@@ -7,6 +7,7 @@ desktops and the hand-over to a things: handler, each beside its floor; and, in 
 own, memory after 200 and after 10,000 alerts on X11 and Wayland desktops."""
 
 import argparse
+import contextlib
 import datetime
 import json
 import os
@@ -238,32 +239,46 @@ def quiet_environment(desktop, runtime, facts):
     return env
 
 
+@contextlib.contextmanager
+def idle_under_callgrind(build, facts):
+    """The environment for runs to idle under callgrind: a bare X server, a private runtime
+    folder and bench/IdleMarker, which ends the program the first moment its event loop would
+    wait for input after the window has been drawn. The server stops on leaving."""
+    server = backends.BareXvfb()
+    server.start()
+    try:
+        with tempfile.TemporaryDirectory(prefix="brindlepad-bench-") as runtime:
+            os.chmod(runtime, 0o700)
+            env = quiet_environment(server, runtime, facts)
+            env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
+            yield env
+    finally:
+        server.stop()
+
+
+def callgrind_to_idle(program, env, out):
+    """Runs the program under callgrind with its profile in the folder out; answers the pid of
+    the program's own process, whose profile is out/cg.PID, and its instructions (a child
+    forked on the way has its own)."""
+    done = subprocess.run(
+        ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.%p", program],
+        env=env, capture_output=True, text=True, timeout=300)
+    own = [line for line in done.stderr.splitlines() if "Collected :" in line]
+    pid = min(int(line.split("==")[1]) for line in own)
+    return pid, next(int(line.rsplit(":", 1)[1]) for line in own
+                     if int(line.split("==")[1]) == pid)
+
+
 def instructions(build, rounds, facts):
     """Instructions from exec to the first moment the event loop would wait for input after the
     window has been drawn, under callgrind, with bench/IdleMarker ending the program there."""
-    server = backends.BareXvfb()
-    server.start()
-    runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
-    os.chmod(runtime, 0o700)
-    env = quiet_environment(server, runtime, facts)
-    env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
     programs = startup_programs(build)
+    with idle_under_callgrind(build, facts) as env:
+        def count(program):
+            with tempfile.TemporaryDirectory() as out:
+                return callgrind_to_idle(program, env, out)[1] / 1e6
 
-    def count(program):
-        with tempfile.TemporaryDirectory() as out:
-            done = subprocess.run(
-                ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}/cg.%p", program],
-                env=env, capture_output=True, text=True, timeout=300)
-        # Only the program's own process: a child forked on the way has its own.
-        own = [line for line in done.stderr.splitlines() if "Collected :" in line]
-        pid = min(int(line.split("==")[1]) for line in own)
-        return next(int(line.rsplit(":", 1)[1]) for line in own
-                    if int(line.split("==")[1]) == pid) / 1e6
-
-    try:
         samples = alternating(programs, rounds, count)
-    finally:
-        server.stop()
     return ({name: median(values) for name, values in samples.items()},
             {floor: per_round(samples, "Brindlepad", floor) for floor in (PLAIN_FLOOR, FAIR_FLOOR)})
 
@@ -341,27 +356,12 @@ def cost_of(tree, prefixes):
 def instruction_costs(build, facts):
     """One callgrind run to idle of Brindlepad and of the floor with fontconfig ahead, and what
     Brindlepad adds over the floor, part by part, as a Markdown table."""
-    server = backends.BareXvfb()
-    server.start()
-    runtime = tempfile.mkdtemp(prefix="brindlepad-bench-")
-    os.chmod(runtime, 0o700)
-    env = quiet_environment(server, runtime, facts)
-    env["LD_PRELOAD"] = os.path.join(build, "bench", "libIdleMarker.so")
     trees, totals = {}, {}
     programs = startup_programs(build)
-    try:
-        with tempfile.TemporaryDirectory() as out:
-            for name in ("Brindlepad", FAIR_FLOOR):
-                done = subprocess.run(["valgrind", "--tool=callgrind",
-                                       f"--callgrind-out-file={out}/cg.%p", programs[name]],
-                                      env=env, capture_output=True, text=True, timeout=300)
-                own = [line for line in done.stderr.splitlines() if "Collected :" in line]
-                pid = min(int(line.split("==")[1]) for line in own)
-                trees[name] = callgrind_tree(f"{out}/cg.{pid}")
-                totals[name] = next(int(line.rsplit(":", 1)[1]) for line in own
-                                    if int(line.split("==")[1]) == pid)
-    finally:
-        server.stop()
+    with idle_under_callgrind(build, facts) as env, tempfile.TemporaryDirectory() as out:
+        for name in ("Brindlepad", FAIR_FLOOR):
+            pid, totals[name] = callgrind_to_idle(programs[name], env, out)
+            trees[name] = callgrind_tree(f"{out}/cg.{pid}")
     program, floor = trees["Brindlepad"], trees[FAIR_FLOOR]
     rows = [(label, cost_of(program, f), cost_of(floor, f)) for label, f in SHARED_PARTS]
     # The launch sequence: the program's own function; in the floor, what its main does between
