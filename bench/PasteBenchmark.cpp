@@ -133,19 +133,46 @@ bool leftOut(const QPlainTextEdit &editor, const QString &text)
     return run > slowWrapLimit || (run > 1000 && text.size() > 2 * MiB);
 }
 
+// One benchmark's editor and text: the input, named in the label, and the wrap mode asked for;
+// at the end the editor is emptied and put back in the mode it was set up with. A run of the bare
+// editor that would hang is marked skipped, and the benchmark then returns at once.
+class EditorUnderTest
+{
+public:
+    EditorUnderTest(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throughProgram)
+        : text(input(int(state.range(0))).text)
+        , editor(editor)
+        , setUp(editor.wordWrapMode())
+    {
+        state.SetLabel(input(int(state.range(0))).name);
+        if (wrap != asSetUp)
+            editor.setWordWrapMode(QTextOption::WrapMode(wrap));
+        skipped = !throughProgram && leftOut(editor, text);
+        if (skipped)
+            state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
+    }
+    ~EditorUnderTest()
+    {
+        editor.clear();
+        editor.setWordWrapMode(setUp);
+    }
+    EditorUnderTest(const EditorUnderTest &) = delete;
+    EditorUnderTest &operator=(const EditorUnderTest &) = delete;
+
+    const QString &text;
+    bool skipped = false;
+
+private:
+    QPlainTextEdit &editor;
+    const QTextOption::WrapMode setUp;
+};
+
 void paste(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throughProgram)
 {
-    const Input &pasted = input(int(state.range(0)));
-    const QString &text = pasted.text;
-    state.SetLabel(pasted.name);
-    const QTextOption::WrapMode setUp = editor.wordWrapMode();
-    if (wrap != asSetUp)
-        editor.setWordWrapMode(QTextOption::WrapMode(wrap));
-    if (!throughProgram && leftOut(editor, text)) {
-        editor.setWordWrapMode(setUp);
-        state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
+    const EditorUnderTest run(state, editor, wrap, throughProgram);
+    if (run.skipped)
         return;
-    }
+    const QString &text = run.text;
     QGuiApplication::clipboard()->setText(text);
     for (auto _ : state) {
         state.PauseTiming();
@@ -160,37 +187,7 @@ void paste(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throu
         QCoreApplication::processEvents();
         editor.viewport()->repaint();
     }
-    editor.clear();
-    editor.setWordWrapMode(setUp);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * text.size() * 2);
-}
-
-void programEditorPaste(benchmark::State &state)
-{
-    paste(state, programEditor(), asSetUp, true);
-}
-
-void bareEditorPaste(benchmark::State &state)
-{
-    paste(state, bareEditor(), asSetUp, false);
-}
-
-// Breaking anywhere is linear in the line's length, but breaks words too.
-void programEditorWrapAnywherePaste(benchmark::State &state)
-{
-    paste(state, programEditor(), QTextOption::WrapAnywhere, true);
-}
-
-void bareEditorWrapAnywherePaste(benchmark::State &state)
-{
-    paste(state, bareEditor(), QTextOption::WrapAnywhere, false);
-}
-
-// Breaking at word boundaries only is linear too: a line without one stays one line, wider than
-// the view, and scrolls sideways.
-void programEditorWordWrapPaste(benchmark::State &state)
-{
-    paste(state, programEditor(), QTextOption::WordWrap, true);
 }
 
 void pressKey(QPlainTextEdit &editor, Qt::Key key, const QString &text)
@@ -207,18 +204,11 @@ enum TimedKey { Letter, Backspace };
 
 void keystroke(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool throughProgram)
 {
-    const Input &typedInto = input(int(state.range(0)));
-    const QString &text = typedInto.text;
-    const auto timed = TimedKey(state.range(1));
-    state.SetLabel(typedInto.name);
-    const QTextOption::WrapMode setUp = editor.wordWrapMode();
-    if (wrap != asSetUp)
-        editor.setWordWrapMode(QTextOption::WrapMode(wrap));
-    if (!throughProgram && leftOut(editor, text)) {
-        editor.setWordWrapMode(setUp);
-        state.SkipWithError("left out: too slow under WrapAtWordBoundaryOrAnywhere");
+    const EditorUnderTest run(state, editor, wrap, throughProgram);
+    if (run.skipped)
         return;
-    }
+    const QString &text = run.text;
+    const auto timed = TimedKey(state.range(1));
     editor.setPlainText(text);
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(int(text.size() / 2));
@@ -239,46 +229,62 @@ void keystroke(benchmark::State &state, QPlainTextEdit &editor, int wrap, bool t
         type(timed == Letter ? Backspace : Letter);
         state.ResumeTiming();
     }
-    editor.clear();
-    editor.setWordWrapMode(setUp);
 }
 
-void programEditorKeystroke(benchmark::State &state)
+// One way an editor is measured: the name its figures go by, which editor (the program's, whose
+// text goes in through its own action, or the bare one) and in which wrap mode.
+struct Variant
 {
-    keystroke(state, programEditor(), asSetUp, true);
-}
+    const char *name;
+    bool program;
+    int wrap;
+};
 
-void bareEditorKeystroke(benchmark::State &state)
-{
-    keystroke(state, bareEditor(), asSetUp, false);
-}
+const Variant pastes[] = {
+    {"programEditorPaste", true, asSetUp},
+    {"bareEditorPaste", false, asSetUp},
+    // Breaking anywhere is linear in the line's length, but breaks words too.
+    {"programEditorWrapAnywherePaste", true, QTextOption::WrapAnywhere},
+    {"bareEditorWrapAnywherePaste", false, QTextOption::WrapAnywhere},
+    // Breaking at word boundaries only is linear too: a line without one stays one line, wider
+    // than the view, and scrolls sideways.
+    {"programEditorWordWrapPaste", true, QTextOption::WordWrap},
+};
 
-void bareEditorWrapAnywhereKeystroke(benchmark::State &state)
+const Variant keystrokes[] = {
+    {"programEditorKeystroke", true, asSetUp},
+    {"bareEditorKeystroke", false, asSetUp},
+    {"bareEditorWrapAnywhereKeystroke", false, QTextOption::WrapAnywhere},
+};
+
+// The variant's editor, each made on its first use.
+QPlainTextEdit &editorOf(const Variant &variant)
 {
-    keystroke(state, bareEditor(), QTextOption::WrapAnywhere, false);
+    if (variant.program)
+        return programEditor();
+    return bareEditor();
 }
 
 // A slow case runs once: Google Benchmark stops after the first iteration that outlasts the
-// minimum time.
-BENCHMARK(programEditorPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(bareEditorPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(programEditorWrapAnywherePaste)
-    ->DenseRange(0, inputCount - 1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(bareEditorWrapAnywherePaste)
-    ->DenseRange(0, inputCount - 1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(programEditorWordWrapPaste)->DenseRange(0, inputCount - 1)->Unit(benchmark::kMillisecond);
-
-// Each input, with each timed key.
-void eachKeystroke(benchmark::internal::Benchmark *benchmark)
+// minimum time. A paste is measured for each input, a keystroke for each input with each timed
+// key.
+void registerBenchmarks()
 {
-    benchmark->ArgsProduct({benchmark::CreateDenseRange(0, inputCount - 1, 1), {Letter, Backspace}})
-        ->Unit(benchmark::kMillisecond);
+    for (const Variant &variant : pastes)
+        benchmark::RegisterBenchmark(variant.name,
+            [variant](benchmark::State &state) {
+                paste(state, editorOf(variant), variant.wrap, variant.program);
+            })
+            ->DenseRange(0, inputCount - 1)
+            ->Unit(benchmark::kMillisecond);
+    for (const Variant &variant : keystrokes)
+        benchmark::RegisterBenchmark(variant.name,
+            [variant](benchmark::State &state) {
+                keystroke(state, editorOf(variant), variant.wrap, variant.program);
+            })
+            ->ArgsProduct({benchmark::CreateDenseRange(0, inputCount - 1, 1), {Letter, Backspace}})
+            ->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(programEditorKeystroke)->Apply(eachKeystroke);
-BENCHMARK(bareEditorKeystroke)->Apply(eachKeystroke);
-BENCHMARK(bareEditorWrapAnywhereKeystroke)->Apply(eachKeystroke);
 
 } // namespace
 
@@ -286,6 +292,7 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::Application::sharedApplication();
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
