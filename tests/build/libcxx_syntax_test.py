@@ -55,6 +55,10 @@ import subprocess
 import sys
 import tempfile
 
+# The commands shared with the Mac checks beside them.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "mac"))
+from commands import compiler, verdict  # noqa: E402
+
 # Both processors a Mac has; the version comes from the configured build's -mmacosx-version-min.
 TARGETS = ("arm64-apple-macos", "x86_64-apple-macos")
 # Options that take their value as the next argument, and that shape what a file means.
@@ -377,10 +381,7 @@ def check_linux_build(source, build, qt):
           f"{qt} with {qt.definition[2:]}")
     if private:
         print("Left out, as they use Qt's private headers:\n  " + "\n  ".join(sorted(private)))
-    if failures:
-        print("These do not:\n  " + "\n  ".join(failures))
-        return 1
-    return 0
+    return verdict(failures)
 
 
 def compile_command(arguments, directory):
@@ -412,7 +413,7 @@ def main():
     if not (options.language and options.clang and options.work and options.qt_dir):
         parser.error("--language, --clang, --work and --qt-dir are needed")
     work = options.work.resolve()
-    clangxx = shutil.which(options.clang) or sys.exit(f"{options.clang} is missing")
+    clangxx = compiler(options.clang)
 
     units = {}
     for entry in configure_for_mac(clangxx, source, work, options.qt_dir):
@@ -445,10 +446,7 @@ def main():
     against = f", against {qt}" if qt else ""
     print(f"{len(jobs) - len(failures)} of {len(jobs)} {options.language} compilations for "
           f"{' and '.join(TARGETS)} {version}{against} pass")
-    if failures:
-        print("These do not:\n  " + "\n  ".join(failures))
-        return 1
-    return 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":

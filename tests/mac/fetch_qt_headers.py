@@ -17,8 +17,9 @@ import glob
 import pathlib
 import re
 import shutil
-import subprocess
 import sys
+
+from commands import run
 
 # The Debian release that ships each minor of Qt that the Mac may use.
 DEBIAN_RELEASE_WITH_QT = {"6.8": "trixie"}
@@ -79,13 +80,6 @@ def apt_options(apt):
             # Nothing here is shared with the system's apt, so nothing needs its lock, and the
             # private folders need not be open to apt's unprivileged download user.
             "-o", "Debug::NoLocking=1", "-o", "APT::Sandbox::User=root", "-qq"]
-
-
-def run(command, **options):
-    result = subprocess.run(command, capture_output=True, text=True, **options)
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(map(str, command))} failed:\n{result.stdout}{result.stderr}")
-    return result
 
 
 def unpacked_version(root):

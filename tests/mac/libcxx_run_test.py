@@ -13,9 +13,10 @@ is configured but never compiled.
 import argparse
 import json
 import pathlib
-import shutil
 import subprocess
 import sys
+
+from commands import compiler, run, verdict
 
 GOOGLETEST_SOURCES = pathlib.Path("/usr/src/googletest")
 # The test programs, with the copies of the foundation and core tests that take the text search's
@@ -23,13 +24,6 @@ GOOGLETEST_SOURCES = pathlib.Path("/usr/src/googletest")
 TESTS = ("FoundationTest", "URLComponentsTest", "TitlesTest", "TargetURLTest", "ControllerTest",
          "FoundationTestScalar", "URLComponentsTestScalar", "TitlesTestScalar",
          "TargetURLTestScalar")
-
-
-def run(command, **options):
-    result = subprocess.run(command, capture_output=True, text=True, **options)
-    if result.returncode != 0:
-        sys.exit(f"{' '.join(map(str, command))} failed:\n{result.stdout}{result.stderr}")
-    return result
 
 
 def mac_build_type(source):
@@ -54,7 +48,7 @@ def main():
     parser.add_argument("--work", type=pathlib.Path, required=True)
     options = parser.parse_args()
     source, work = options.source.resolve(), options.work.resolve()
-    clangxx = shutil.which(options.clang) or sys.exit(f"{options.clang} is missing")
+    clangxx = compiler(options.clang)
     if not (GOOGLETEST_SOURCES / "CMakeLists.txt").is_file():
         sys.exit(f"no GoogleTest sources in {GOOGLETEST_SOURCES} (on Debian: googletest)")
     build_type = mac_build_type(source)
@@ -84,10 +78,7 @@ def main():
             print(result.stdout + result.stderr)
     print(f"{len(TESTS) - len(failures)} of {len(TESTS)} test programs pass with libc++ "
           f"({build_type})")
-    if failures:
-        print("These do not: " + ", ".join(failures))
-        return 1
-    return 0
+    return verdict(failures)
 
 
 if __name__ == "__main__":
