@@ -114,8 +114,11 @@ const std::string url
 struct Handler
 {
     const char *name;
-    // The desktop entry's keys, given the test (to write scripts); empty for no handler.
-    std::string (*keys)(const WorkspaceTest &, const std::string &folder);
+    // The desktop entry's keys, with {folder} for the test's folder and {script} for the path of
+    // the script below once written; empty for no handler.
+    const char *keys;
+    // A handler script, with {folder} as above, written under the row's name; or none.
+    const char *script;
     bool handedOver;
     // Still running when the answer comes; otherwise it has ended and been reaped.
     bool keepsRunning = false;
@@ -123,7 +126,17 @@ struct Handler
     std::optional<bool> receivesURL = {};
     // The hand-over runs with SIGCHLD ignored, as a launcher can leave it.
     bool childSignalIgnored = false;
+    fs::perms scriptMode = fs::perms::owner_all;
 };
+
+// The text with each {name} in it replaced by the value.
+std::string filledIn(std::string text, const std::string &name, const std::string &value)
+{
+    for (auto at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
+}
 
 void PrintTo(const Handler &handler, std::ostream *out)
 {
@@ -133,17 +146,17 @@ void PrintTo(const Handler &handler, std::ostream *out)
 } // namespace
 
 class HandlerTable : public WorkspaceTest, public testing::WithParamInterface<Handler>
-{
-public:
-    using WorkspaceTest::script;
-};
+{ };
 
 // What the hand-over answers for each kind of handler; the URL reaches every one that started,
 // and no started handler is left as a zombie.
 TEST_P(HandlerTable, AnswersWhetherTheHandlersProgramStarted)
 {
     const Handler &row = GetParam();
-    const std::string keys = row.keys(*this, handler.folder());
+    std::string keys = filledIn(row.keys, "{folder}", handler.folder());
+    if (row.script)
+        keys = filledIn(keys, "{script}",
+            script(row.name, filledIn(row.script, "{folder}", handler.folder()), row.scriptMode));
     if (!keys.empty())
         handler.registerEntry(keys);
 
@@ -172,111 +185,48 @@ TEST_P(HandlerTable, AnswersWhetherTheHandlersProgramStarted)
     }
 }
 
+// The entries that start the test's own recorder of URLs, or the row's script, with the URL.
+constexpr const char *recordsURL = "Exec=" RECORD_URL_SCRIPT " {folder}/urls %u\n";
+constexpr const char *runsScript = "Exec={script} %u\n";
+
 static const Handler handlers[] = {
-    {"RecordsAndExits",
-        [](const WorkspaceTest &, const std::string &folder) {
-            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %u\n";
-        },
-        true},
+    {"RecordsAndExits", recordsURL, nullptr, true},
     // Within the moment after its start, only an exit with status 0 hands the list over: the
     // handler may have had it and failed anyway, and a second try at worst repeats a to-do.
-    {.name = "RecordsAndFailsAtOnce",
-        .keys =
-            [](const WorkspaceTest &test, const std::string &folder) {
-                return "Exec="
-                    + static_cast<const HandlerTable &>(test).script("fails",
-                        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexit 1\n")
-                    + " %u\n";
-            },
-        .handedOver = false,
-        .receivesURL = true},
-    {"FailsAfterAMoment",
-        [](const WorkspaceTest &test, const std::string &) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script(
-                    "fails-later", "#!/bin/sh\nsleep 0.3\nexit 1\n")
-                + " %u\n";
-        },
-        false},
-    {"CrashesAtOnce",
-        [](const WorkspaceTest &test, const std::string &) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script(
-                    "crashes", "#!/bin/sh\nkill -SEGV $$\n")
-                + " %u\n";
-        },
-        false},
+    {"RecordsAndFailsAtOnce", runsScript,
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> {folder}/urls\nexit 1\n", false, false, true},
+    {"FailsAfterAMoment", runsScript, "#!/bin/sh\nsleep 0.3\nexit 1\n", false},
+    {"CrashesAtOnce", runsScript, "#!/bin/sh\nkill -SEGV $$\n", false},
     // Past the moment after its start, the handler counts as started whatever it does.
-    {"FailsOnlyAfterItsStartCounts",
-        [](const WorkspaceTest &test, const std::string &) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script(
-                    "fails-late", "#!/bin/sh\nsleep 0.6\nexit 127\n")
-                + " %u\n";
-        },
-        true, true, false},
+    {"FailsOnlyAfterItsStartCounts", runsScript, "#!/bin/sh\nsleep 0.6\nexit 127\n", true, true,
+        false},
     // With SIGCHLD ignored the system reaps the handler itself, and how it ended is unknown.
     {.name = "CannotRunItsProgramWithChildSignalIgnored",
-        .keys
-        = [](const WorkspaceTest &,
-              const std::string &) { return std::string("Exec=env FOO=1 /no/such/program %u\n"); },
+        .keys = "Exec=env FOO=1 /no/such/program %u\n",
+        .script = nullptr,
         .handedOver = false,
         .childSignalIgnored = true},
     {.name = "RecordsAndExitsWithChildSignalIgnored",
-        .keys =
-            [](const WorkspaceTest &, const std::string &folder) {
-                return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %u\n";
-            },
+        .keys = recordsURL,
+        .script = nullptr,
         .handedOver = false,
         .receivesURL = true,
         .childSignalIgnored = true},
-    {"RunsForThirtySeconds",
-        [](const WorkspaceTest &test, const std::string &folder) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script("lingers",
-                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\nexec sleep 30\n")
-                + " %u\n";
-        },
-        true, true},
-    {"MissingProgram",
-        [](const WorkspaceTest &, const std::string &folder) {
-            return "Exec=" + folder + "/bin/missing %u\n";
-        },
-        false},
-    {"NotExecutable",
-        [](const WorkspaceTest &test, const std::string &folder) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script("plain",
-                    "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\n",
-                    fs::perms::owner_read | fs::perms::owner_write)
-                + " %u\n";
-        },
-        false},
-    {"BrokenInterpreterLine",
-        [](const WorkspaceTest &test, const std::string &folder) {
-            return "Exec="
-                + static_cast<const HandlerTable &>(test).script("broken",
-                    "#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> " + folder + "/urls\n")
-                + " %u\n";
-        },
-        false},
-    {"EnvToAMissingProgram",
-        [](const WorkspaceTest &, const std::string &) {
-            return std::string("Exec=env FOO=1 /no/such/program %u\n");
-        },
-        false},
-    {"NoHandler", [](const WorkspaceTest &, const std::string &) { return std::string(); }, false},
+    {"RunsForThirtySeconds", runsScript,
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> {folder}/urls\nexec sleep 30\n", true, true},
+    {"MissingProgram", "Exec={folder}/bin/missing %u\n", nullptr, false},
+    {.name = "NotExecutable",
+        .keys = runsScript,
+        .script = "#!/bin/sh\nprintf '%s\\n' \"$1\" >> {folder}/urls\n",
+        .handedOver = false,
+        .scriptMode = fs::perms::owner_read | fs::perms::owner_write},
+    {"BrokenInterpreterLine", runsScript,
+        "#!/no/such/interpreter\nprintf '%s\\n' \"$1\" >> {folder}/urls\n", false},
+    {"EnvToAMissingProgram", "Exec=env FOO=1 /no/such/program %u\n", nullptr, false},
+    {"NoHandler", "", nullptr, false},
     // GIO would start these without the URL, which a things: URL cannot be as a file.
-    {"TakesOnlyFiles",
-        [](const WorkspaceTest &, const std::string &folder) {
-            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls %F\n";
-        },
-        false},
-    {"TakesNoArgument",
-        [](const WorkspaceTest &, const std::string &folder) {
-            return "Exec=" RECORD_URL_SCRIPT " " + folder + "/urls\n";
-        },
-        false},
+    {"TakesOnlyFiles", "Exec=" RECORD_URL_SCRIPT " {folder}/urls %F\n", nullptr, false},
+    {"TakesNoArgument", "Exec=" RECORD_URL_SCRIPT " {folder}/urls\n", nullptr, false},
 };
 INSTANTIATE_TEST_SUITE_P(Workspace, HandlerTable, testing::ValuesIn(handlers),
     [](const testing::TestParamInfo<Handler> &info) { return info.param.name; });
