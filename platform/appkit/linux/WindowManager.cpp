@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -23,14 +24,71 @@ namespace platform {
 
 namespace {
 
+// The XCB functions the program uses, from the library that Qt's X11 plugin loaded. Looked up,
+// not linked: linked, XCB would stand early in the loader's search order for every symbol of
+// every library at start.
+struct Xcb
+{
+    decltype(&xcb_get_setup) getSetup;
+    decltype(&xcb_setup_roots_length) setupRootsLength;
+    decltype(&xcb_setup_roots_iterator) setupRootsIterator;
+    decltype(&xcb_get_geometry) getGeometry;
+    decltype(&xcb_get_geometry_reply) getGeometryReply;
+    decltype(&xcb_intern_atom) internAtom;
+    decltype(&xcb_intern_atom_reply) internAtomReply;
+    decltype(&xcb_get_property) getProperty;
+    decltype(&xcb_get_property_reply) getPropertyReply;
+    decltype(&xcb_get_property_value) getPropertyValue;
+    decltype(&xcb_get_property_value_length) getPropertyValueLength;
+    decltype(&xcb_send_event) sendEvent;
+    decltype(&xcb_flush) flush;
+    decltype(&xcb_translate_coordinates) translateCoordinates;
+    decltype(&xcb_translate_coordinates_reply) translateCoordinatesReply;
+    decltype(&xcb_configure_window) configureWindow;
+};
+
+template <typename Symbol> bool resolve(void *library, const char *name, Symbol &symbol)
+{
+    symbol = reinterpret_cast<Symbol>(dlsym(library, name));
+    return symbol != nullptr;
+}
+
+// Null where no XCB is loaded, or one without every function.
+const Xcb *xcb()
+{
+    static const Xcb *const loaded = []() -> const Xcb * {
+        void *library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+        static Xcb found;
+        if (!library || !resolve(library, "xcb_get_setup", found.getSetup)
+            || !resolve(library, "xcb_setup_roots_length", found.setupRootsLength)
+            || !resolve(library, "xcb_setup_roots_iterator", found.setupRootsIterator)
+            || !resolve(library, "xcb_get_geometry", found.getGeometry)
+            || !resolve(library, "xcb_get_geometry_reply", found.getGeometryReply)
+            || !resolve(library, "xcb_intern_atom", found.internAtom)
+            || !resolve(library, "xcb_intern_atom_reply", found.internAtomReply)
+            || !resolve(library, "xcb_get_property", found.getProperty)
+            || !resolve(library, "xcb_get_property_reply", found.getPropertyReply)
+            || !resolve(library, "xcb_get_property_value", found.getPropertyValue)
+            || !resolve(library, "xcb_get_property_value_length", found.getPropertyValueLength)
+            || !resolve(library, "xcb_send_event", found.sendEvent)
+            || !resolve(library, "xcb_flush", found.flush)
+            || !resolve(library, "xcb_translate_coordinates", found.translateCoordinates)
+            || !resolve(library, "xcb_translate_coordinates_reply", found.translateCoordinatesReply)
+            || !resolve(library, "xcb_configure_window", found.configureWindow))
+            return nullptr;
+        return &found;
+    }();
+    return loaded;
+}
+
 // The 32-bit values of a property asked for, or none where it is not set.
 std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
 {
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr);
+    xcb_get_property_reply_t *reply = xcb()->getPropertyReply(connection, cookie, nullptr);
     std::vector<uint32_t> values;
     if (reply && reply->format == 32) {
-        const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        const auto *data = static_cast<const uint32_t *>(xcb()->getPropertyValue(reply));
+        values.assign(data, data + xcb()->getPropertyValueLength(reply) / 4);
     }
     std::free(reply);
     return values;
@@ -39,7 +97,7 @@ std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_c
 xcb_get_property_cookie_t askProperty(
     xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    return xcb_get_property(connection, false, window, property, type, 0, 1024);
+    return xcb()->getProperty(connection, false, window, property, type, 0, 1024);
 }
 
 std::vector<uint32_t> cardinals(
@@ -94,11 +152,11 @@ struct WindowManager
 // needed for it; otherwise the one the native window was made on, which makes it now.
 xcb_window_t rootWindow(xcb_connection_t *connection, const QWidget &window)
 {
-    const xcb_setup_t *setup = xcb_get_setup(connection);
-    if (xcb_setup_roots_length(setup) == 1)
-        return xcb_setup_roots_iterator(setup).data->root;
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(
-        connection, xcb_get_geometry(connection, xcb_window_t(window.winId())), nullptr);
+    const xcb_setup_t *setup = xcb()->getSetup(connection);
+    if (xcb()->setupRootsLength(setup) == 1)
+        return xcb()->setupRootsIterator(setup).data->root;
+    xcb_get_geometry_reply_t *geometry = xcb()->getGeometryReply(
+        connection, xcb()->getGeometry(connection, xcb_window_t(window.winId())), nullptr);
     const xcb_window_t root = geometry ? geometry->root : 0;
     std::free(geometry);
     return root;
@@ -114,10 +172,10 @@ WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
     constexpr int count = int(std::size(names));
     xcb_intern_atom_cookie_t cookies[count];
     for (int i = 0; i < count; ++i)
-        cookies[i] = xcb_intern_atom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
+        cookies[i] = xcb()->internAtom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
     xcb_atom_t atoms[count];
     for (int i = 0; i < count; ++i) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        xcb_intern_atom_reply_t *reply = xcb()->internAtomReply(connection, cookies[i], nullptr);
         atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
     }
@@ -150,7 +208,7 @@ WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
 xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11 || !xcb())
         return nullptr;
     return x11->connection();
 }
@@ -172,10 +230,10 @@ void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QM
     message.format = 32;
     message.window = xcb_window_t(window.winId());
     message.type = manager.request;
-    xcb_send_event(connection, false, manager.root,
+    xcb()->sendEvent(connection, false, manager.root,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    xcb()->flush(connection);
     window.setProperty(frameRequested, true);
 }
 
@@ -235,8 +293,9 @@ void system::hideForAMoment(QWidget &window)
         return;
     if (xcb_connection_t *connection = x11Connection()) {
         const WindowManager &manager = windowManager(connection, window);
-        xcb_translate_coordinates_reply_t *place = xcb_translate_coordinates_reply(connection,
-            xcb_translate_coordinates(connection, xcb_window_t(window.winId()), manager.root, 0, 0),
+        xcb_translate_coordinates_reply_t *place = xcb()->translateCoordinatesReply(connection,
+            xcb()->translateCoordinates(
+                connection, xcb_window_t(window.winId()), manager.root, 0, 0),
             nullptr);
         if (place)
             window.setProperty(placeBeforeHiding, QPoint(place->dst_x, place->dst_y));
@@ -268,7 +327,7 @@ void system::showAgain(QWidget &window)
         }
         const QPoint point = place.toPoint();
         const uint32_t position[] = {uint32_t(point.x()), uint32_t(point.y())};
-        xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        xcb()->configureWindow(connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
     }
     window.show();
 }
