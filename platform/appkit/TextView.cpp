@@ -29,20 +29,17 @@ namespace platform {
 
 namespace {
 
-// The plain-text layout, with two things the plain one lacks.
+// The plain-text layout, plus two things it lacks.
 //
-// Each line is aligned to the side it starts from: the plain layout reorders a right-to-left line
-// but still pushes it to the left edge. Every drawing, cursor and hit test asks for a line's
-// rectangle first, after any new layout of it, so the alignment is set there; it takes effect
-// when the line is drawn and needs no new layout.
+// A line is aligned to the side it starts from; the plain layout leaves a right-to-left line at
+// the left edge. Every draw, cursor and hit test asks for a line's rectangle first, so the
+// alignment is set there, and it needs no new layout.
 //
-// Lines wrap at word boundaries, and a word wider than the line wraps anywhere. Qt's own mode for
-// that looks for the end of the word again at every line it breaks inside it, so a pasted line of
-// long words takes seconds to minutes to lay out. A line holding a word wider than the editor is
-// laid out here instead, one row at a time: a row is first broken anywhere, and broken again at
-// word boundaries only when its first word turned out to fit. A row whose first word does not fit
-// is broken anywhere by Qt's mode too, so the rows are the same as Qt's, and each costs about its
-// own length. Only lines that are being laid out are looked at, so an edit costs its own line.
+// Lines wrap at word boundaries, and a word wider than a row wraps anywhere. Qt's own mode for
+// that looks for the word's end again at every row it breaks inside it, which is quadratic in the
+// word's length. So a line with such a word is laid out here a row at a time: each row is broken
+// anywhere, and again at word boundaries only if its first word fits. The rows are Qt's, each
+// costs about its own length, and an edit costs only its own line.
 class EditorTextLayout : public QPlainTextDocumentLayout
 {
 public:
@@ -73,7 +70,8 @@ protected:
         QTextDocument *text = document();
         const QTextBlock first = text->findBlock(from);
         const QTextBlock last = text->findBlock(std::max(0, from + charsRemoved + charsAdded - 1));
-        // An edit inside one line: what the plain layout does then, with the line laid out here.
+        // An edit within one line: the line is laid out here, and signalled as the plain layout
+        // would.
         std::optional<QTextBoundaryFinder> breaks;
         if (first == last && text->blockCount() == m_blockCount && first.length() > 0)
             breaks = breaksIfAWordIsWiderThanARow(first);
@@ -92,18 +90,18 @@ protected:
     }
 
 private:
-    // The width the plain layout gives each row: the text's width less the margins, or no limit
-    // while the editor has none. The frame is that width, or the widest row where one is wider:
-    // a row laid out before the editor had a width, or a single character wider than a row.
+    // The width the plain layout gives a row: the frame's less the margins, or no limit while the
+    // editor has no width. The frame can be wider than a row (a row laid out before the editor
+    // had a width, or a character wider than a row).
     qreal rowWidth() const
     {
         const qreal width = frameBoundingRect(nullptr).width();
         return width > 0 ? width - 2 * document()->documentMargin() : qreal(INT_MAX);
     }
 
-    // The points where the line may break, if one of its words (the runs between them) is wider
-    // than a row at the font's average character width; none otherwise. Narrower words, even if
-    // a little wider than that, cost Qt's mode a few rows of looking ahead.
+    // The line's break points if one of its words (the runs between them) is longer than a row
+    // at the font's average character width; none otherwise. A word just over a row costs Qt's
+    // mode little, so it is left to it.
     std::optional<QTextBoundaryFinder> breaksIfAWordIsWiderThanARow(const QTextBlock &block) const
     {
         if (document()->defaultTextOption().wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
@@ -181,8 +179,8 @@ TextView::TextView(const Rect &frame)
         m_beganEditing = true;
         m_delegate->textDidBeginEditing({this});
     });
-    // Each line is laid out in the direction of its first strong character, so a Hebrew or
-    // Arabic task reads right to left beside English ones; the text itself is untouched.
+    // Each line takes the direction of its first strong character, so a Hebrew or Arabic line
+    // reads right to left beside English ones; the text is untouched.
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LayoutDirectionAuto);
     document()->setDefaultTextOption(option);
@@ -193,11 +191,10 @@ TextView::TextView(const Rect &frame)
 
 String TextView::string() const
 {
-    // Whoever reads the text acts on it (sends it, for one); the composition the user sees is
-    // part of it by then.
+    // A reader acts on the text, so the composition on the screen is part of it.
     const_cast<TextView *>(this)->unmarkText();
-    // toPlainText() would turn no-break spaces into spaces and more; the raw text keeps every
-    // character and separates the editor's lines (its blocks) with U+2029.
+    // toPlainText() would turn no-break spaces into spaces, and more; the raw text keeps every
+    // character and separates the lines (blocks) with U+2029.
     String text = fromQString(document()->toRawText());
     std::replace(text.begin(), text.end(), u'\u2029', u'\n');
     return text;
@@ -206,8 +203,8 @@ String TextView::string() const
 void TextView::readString(const std::function<bool(StringView piece)> &read) const
 {
     const_cast<TextView *>(this)->unmarkText();
-    // Each of the document's blocks is a line, and its raw text above is the blocks' texts with a
-    // separator between neighbours: a block's text never holds one, the document splits there.
+    // The same text as string(): the blocks' texts with a line feed between neighbours (a block
+    // never holds a separator).
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         if (block != document()->begin() && !read(u"\n"))
             return;
@@ -237,8 +234,7 @@ void TextView::unmarkText()
     // the widget with the focus, and clears its own state.
     if (hasFocus())
         QGuiApplication::inputMethod()->commit();
-    // Where none answered (no input method is running, or the editor lost the focus), the
-    // composition is taken as the user sees it.
+    // Where none answered (no input method, or no focus), the composition is taken as shown.
     if (const QString shown = preeditText(*this); !shown.isEmpty()) {
         QInputMethodEvent commit;
         commit.setCommitString(shown);
@@ -269,9 +265,8 @@ void TextView::keyDown(const Event &event)
         return;
     }
     if (event.keyCode() == KeyCodeOption && system::usesMnemonics() && hasMarkedText()) {
-        // Alt begins a mnemonic (Alt+A presses a button as a click does), and an input method
-        // that is composing takes the key after it for itself: the composition is taken into
-        // the text first, as a click takes it.
+        // Alt begins a mnemonic, and a composing input method would take the next key for
+        // itself; so the composition goes into the text first, as a click would put it.
         unmarkText();
     }
     const bool returnKey
@@ -295,12 +290,10 @@ void TextView::keyPressEvent(QKeyEvent *event)
 
 void TextView::insertFromMimeData(const QMimeData *source)
 {
-    // Qt's own insertion looks at the first of the data's formats before anything else, and
-    // reads past the end of an empty list: the clipboard answers with data that has no formats
-    // at all whenever nothing is copied (after login, or once the program that copied has quit,
-    // which on Wayland empties it), on X11 as on Wayland, and the middle button's selection
-    // likewise. The text is read once and only a copy of it goes on, inserted as Qt inserts
-    // plain text: data whose owner has gone may hold nothing by a second reading.
+    // Qt's own insertion reads the data's first format unchecked, past the end of an empty list,
+    // and the clipboard and the selection give data with no formats whenever nothing is copied.
+    // The text is read once and a copy inserted: data whose owner has gone may be empty when read
+    // again.
     if (!source || !source->hasText())
         return;
     const QString text = source->text();

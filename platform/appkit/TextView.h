@@ -48,9 +48,9 @@ public:
     // Drops an open composition, leaving the text as it was before it began.
     void discardMarkedText();
 
-    // Handles a key: the editor's own editing (Return inserts a line break, Tab a tab), and
-    // Control-Tab and Control-Shift-Tab, which move the focus to the next and the previous
-    // control. Subclasses take over keys and pass the rest here.
+    // The editor's own keys (Return breaks the line, Tab inserts a tab); Control-Tab and
+    // Control-Shift-Tab move the focus to the next and the previous control. Subclasses handle
+    // their keys and pass the rest here.
     virtual void keyDown(const Event &event);
 
     // Not owned; told when the user first changes the text.
@@ -70,8 +70,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // Every paste and drop inserts through here: the text of what the clipboard gives, or
-    // nothing where it gives no data, data without text, or text that is gone when read.
+    // Every paste and drop comes through here: it inserts the data's text, or nothing where
+    // there is none.
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
