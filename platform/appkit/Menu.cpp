@@ -50,10 +50,10 @@ MenuItem *Menu::addItemWithTitle(String title, Selector action, String keyEquiva
 
 namespace {
 
-// Qt's menu bar, less one habit: a bare Alt press and release puts Qt's bar into its keyboard
-// mode with nothing shown as selected, where letters vanish, Space opens a menu and Return may
-// choose Quit. GNOME and KDE applications leave the keyboard with the text then; so does this
-// bar. F10 and Alt with a menu's letter still open menus, which shows that they have the keys.
+// Qt's menu bar without one habit: a bare Alt press and release would put it into its keyboard
+// mode with nothing selected, where letters vanish and Return may choose Quit. As in GNOME and
+// KDE applications the keyboard stays with the text; F10 and Alt with a menu's letter still open
+// menus.
 class WindowMenuBar : public QMenuBar
 {
 public:
@@ -72,9 +72,9 @@ protected:
     }
 };
 
-// A menu of the bar that gives the keyboard back at the first key it has no use for (neither a
-// letter of its items nor a key that moves, chooses or closes): the menu closes and that key goes
-// to where the keyboard was, the editor, so no key typed while a menu is open is lost.
+// A menu of the bar that gives the keyboard back at the first key it has no use for (neither an
+// item's letter nor a key that moves, chooses or closes): the menu closes and the key goes to
+// where the keyboard was, so no key typed while a menu is open is lost.
 class WindowMenu : public QMenu
 {
 public:
@@ -165,14 +165,12 @@ void addMenuBarKeys(QMenuBar *bar)
 }
 
 // A menu opened from the keyboard and closed with Escape leaves Qt's menu bar in its keyboard
-// mode: it keeps the keyboard with nothing shown as selected, so typed letters vanish or open a
-// menu again. Once a menu has closed with no other open in its place, the bar leaves that mode as
-// it does on a second Escape, which gives the keyboard back to where it was, the editor.
+// mode, holding the keyboard with nothing selected. So once a menu has closed with no other open
+// in its place, the bar leaves that mode as on a second Escape, and the keyboard goes back.
 //
 // A Wayland compositor may take the keyboard from the window for a moment as the menu closes
-// (KWin does); the bar then leaves its keyboard mode without giving the keyboard back, and has
-// it again once the window has. So the window's keyboard goes back to the widget that last had
-// it before the bar, whether or not the window has the keyboard now.
+// (KWin does), and the bar then gives nothing back; so the keyboard goes to the widget that had it
+// before the bar, whether or not the window has the keyboard now.
 void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar, const QPointer<QWidget> *before)
 {
     QObject::connect(menu, &QMenu::aboutToHide, bar, [bar, before] {

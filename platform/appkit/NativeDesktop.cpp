@@ -30,10 +30,9 @@ namespace platform {
 namespace {
 
 // Return, Enter, Space and Escape answer an alert, but not with Control, Alt or Meta held (on
-// macOS: Command, Option or Control): those are other commands, and Ctrl+Return in particular is
-// how the list was sent, so pressing it again must not dismiss the alert its failure raised.
-// Qt's buttons take Return and Space whatever is held, so the keys are stopped on their way to
-// anything in the alert.
+// macOS: Command, Option or Control): Ctrl+Return sent the list, and pressing it again must not
+// dismiss the alert its failure raised. Qt's buttons take those keys whatever is held, so they
+// are stopped before anything in the alert.
 class AlertKeys : public QObject
 {
 public:
@@ -62,10 +61,9 @@ private:
     QWidget *m_alert;
 };
 
-// Qt sizes a message box to its texts and leaves the title to the window manager, which draws
-// it in a bar that also holds its buttons and shortens a title that does not fit there (KWin's
-// "Bri…pad"). The texts' column is given room for each text on one line and for the title
-// beside the buttons, within the width Qt lets a message box grow to.
+// Qt sizes a message box to its texts, and the window manager shortens a title that does not fit
+// beside the title bar's buttons. So the texts' column gets room for each text on one line and
+// for the title beside the buttons, within the width Qt lets a message box grow to.
 void widenForTitleAndTexts(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
@@ -79,8 +77,8 @@ void widenForTitleAndTexts(QMessageBox &box)
             width = std::max(width, int(std::ceil(advance)) + 1);
         }
     }
-    // Window managers draw titles bold, in about the interface's size; a title bar's buttons are
-    // about twice the text's height wide each, and up to four of them and an icon share the bar.
+    // Window managers draw titles bold, about the interface's size; a title bar holds up to four
+    // buttons and an icon, each about two text heights wide.
     QFont titleFont = box.font();
     titleFont.setBold(true);
     const QFontMetrics title(titleFont);
@@ -95,9 +93,9 @@ void widenForTitleAndTexts(QMessageBox &box)
     grid->setColumnMinimumWidth(grid->columnCount() - 1, width);
 }
 
-// The style makes a new OK button's icon anew (where its buttons have icons), and what each such
-// icon loads stays in memory once its alert has gone: about 2 kB an alert, without end. The
-// button gets one icon instead, made once and kept for the life of the program.
+// The style makes each new OK button's icon anew (where buttons have icons), and what an icon
+// loads stays in memory after its alert has gone. So the button gets one icon, made once and kept
+// for the life of the program.
 void addOKButtonWithTheOneIcon(QMessageBox &box)
 {
     box.setStandardButtons(QMessageBox::Ok);
@@ -119,15 +117,14 @@ void NativeDesktop::beep()
 void NativeDesktop::runModal(const Alert &alert)
 {
     // Transient for the program's window, so that window managers keep it above that window and
-    // centre it there; the active window is that window but for a moment without a window
-    // manager, when nothing is active yet.
+    // centre it there. Without a window manager nothing may be active yet; the key window stands
+    // in.
     QWidget *parent = QApplication::activeWindow();
     if (const Window *key = Application::sharedApplication().keyWindow(); !parent && key)
         parent = key->qtWindow();
     QMessageBox box(parent);
-    // For a window without a title, Qt's X11 window puts the application's name into
-    // _NET_WM_NAME as a stand-in but writes WM_NAME from the title itself, empty, so tools that
-    // read only WM_NAME find no name; a title of its own goes into both.
+    // For an untitled window Qt's X11 window writes the application's name to _NET_WM_NAME but
+    // an empty WM_NAME, which tools that read only WM_NAME find nameless; a title goes into both.
     if (system::alertsHaveTitles())
         box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(toQString(alert.messageText));
@@ -143,9 +140,8 @@ void NativeDesktop::runModal(const Alert &alert)
 
 bool NativeDesktop::openURL(const URL &url)
 {
-    // Once the handler runs the list has gone: the windows step aside at once rather than stand
-    // waiting while its start is being confirmed (where the desktop keeps them as they were
-    // meanwhile), show that the program is busy, and come back as they were if it fails after all.
+    // Once the handler runs the list has gone: the windows step aside at once rather than wait
+    // while its start is confirmed, show that the program is busy, and come back if it fails.
     std::vector<QPointer<QWidget>> aside;
     bool busy = false;
     Workspace &workspace = Workspace::sharedWorkspace();

@@ -12,15 +12,14 @@ class Workspace
 public:
     static Workspace &sharedWorkspace();
 
-    // Whether the URL was handed to its scheme's handler. On freedesktop systems that is the
-    // default x-scheme-handler/<scheme> application, started with the URL as one argument and
-    // no shell in between, and still running a moment later or ended by then with status 0; no
-    // handler, one that cannot start, or one that ends otherwise within that moment (or whose
-    // end cannot be known) is false. On macOS it is the system workspace's answer.
+    // Whether the URL was handed to its scheme's handler. On freedesktop systems: the default
+    // x-scheme-handler/<scheme> application, started with the URL as its one argument and no
+    // shell, still running a moment later or ended by then with status 0; anything else is
+    // false. On macOS: the system workspace's answer.
     bool openURL(const URL &url);
-    // Readies the hand-over of URLs of this one's scheme in the background: on freedesktop
-    // systems GIO is loaded and the scheme's handler looked up once, so that openURL() need not
-    // wait for either. Nothing is handed over.
+    // Readies the hand-over of URLs of this one's scheme in the background (on freedesktop
+    // systems: loads GIO and looks the handler up once), so openURL() need not wait for either.
+    // Nothing is handed over.
     void prepareToOpenURL(const URL &url);
 
     // Called during openURL once the handler's program runs, before the short wait in which it

@@ -120,9 +120,9 @@ std::optional<QMargins> frameExtents(
         qRound(values[3] / ratio));
 }
 
-// Asks until the answer is there or the time is up, and answers the last answer. Finely, so
-// that nothing is held back after the answer: each ask is a round trip to the server already,
-// and the pause only keeps it from spinning.
+// Asks until the answer is there or the time is up, and returns the last answer. The pause
+// between asks is short: each ask is a round trip already, and the pause only keeps it from
+// spinning.
 template <typename Ask> auto askUntil(std::chrono::milliseconds limit, Ask ask) -> decltype(ask())
 {
     using Clock = std::chrono::steady_clock;
