@@ -1,7 +1,7 @@
 // An ordered list of strings that owns all their text in one buffer. Reading gives views into
-// the list, valid while the list lives and is not appended to. Keeping the text together makes a
-// list of a million titles a few allocations instead of a million, and a list of pieces of one
-// text can take that text in a single copy.
+// the list, valid while the list lives and is not appended to. One buffer makes a list a few
+// allocations instead of one a string, and a list of pieces of one text takes that text in a
+// single copy.
 #pragma once
 
 #include "LargeBufferAllocator.h"
