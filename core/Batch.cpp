@@ -43,7 +43,7 @@ void Batch::appendVisible(char16_t c)
     m_line += m_trailing;
     m_trailing.clear();
     m_line += c;
-    m_exceeded = used() + m_line.size() > m_maximumJoinedLength;
+    m_exceeded = joinedLengthBeforeLine() + m_line.size() > m_maximumJoinedLength;
 }
 
 void Batch::appendTrimmable(char16_t c)
@@ -51,7 +51,7 @@ void Batch::appendTrimmable(char16_t c)
     if (m_line.empty())
         return; // before the title: trimmed
     // One more visible character after this run must still fit for the run to matter.
-    if (used() + m_line.size() + m_trailing.size() < m_maximumJoinedLength)
+    if (joinedLengthBeforeLine() + m_line.size() + m_trailing.size() < m_maximumJoinedLength)
         m_trailing += c;
     else
         m_trailingPastLimit = true;

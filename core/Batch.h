@@ -28,8 +28,8 @@ public:
     platform::StringList titles() const;
 
 private:
-    // What the titles so far take of the joined length, with the line feed before the next one.
-    std::size_t used() const
+    // The joined length of the titles so far, with the line feed before the line being read.
+    std::size_t joinedLengthBeforeLine() const
     {
         return m_titles.empty() ? 0 : m_titles.totalLength() + m_titles.size();
     }
