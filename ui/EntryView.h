@@ -15,9 +15,9 @@ public:
     using platform::TextView::TextView;
 
     // Return with Command, whatever else is held, runs the submit action once and inserts
-    // nothing; Escape, with any modifiers, ends the program, unless an input method's
-    // composition is open, which it withdraws instead; everything else, Return alone and the
-    // keypad's Enter included, goes to the text view.
+    // nothing. Escape, with any modifiers, withdraws an open composition, or else ends the
+    // program. Every other key, Return alone and the keypad's Enter included, goes to the text
+    // view.
     void keyDown(const platform::Event &event) override;
 
     // The action that sends the list; none until set. The editor keeps its own copy.
