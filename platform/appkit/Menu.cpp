@@ -192,8 +192,9 @@ void giveBackTheKeyboardOnClosing(QMenu *menu, QMenuBar *bar, const QPointer<QWi
     });
 }
 
-// Where the bar's window had the keyboard last, other than on the bar; it lives as the bar does.
-const QPointer<QWidget> *followFocusBefore(QMenuBar *bar)
+// Follows the widget of the bar's window that last had the keyboard, other than the bar; the
+// pointer lives as long as the bar.
+const QPointer<QWidget> *trackFocusOutsideBar(QMenuBar *bar)
 {
     auto *holder = new QObject(bar);
     auto *before = new QPointer<QWidget>;
@@ -240,7 +241,7 @@ QMenuBar *makeMenuBar(const Menu &mainMenu, QWidget *parent)
         }
     }
     titles = shownTitles(titles);
-    const QPointer<QWidget> *before = followFocusBefore(bar);
+    const QPointer<QWidget> *before = trackFocusOutsideBar(bar);
     for (const Menu *submenu : submenus) {
         auto *qtMenu = new WindowMenu(titles.takeFirst(), bar);
         bar->addMenu(qtMenu);

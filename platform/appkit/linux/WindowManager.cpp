@@ -147,9 +147,9 @@ struct WindowManager
     bool answersRequests = false;
 };
 
-// The root window that a new top-level window of the program's will have. The display's only
-// screen's where it has one, as nearly every display has, with no window of the program's
-// needed for it; otherwise the one the native window was made on, which makes it now.
+// The root window a new top-level window of the program's will have: on a display with one
+// screen (nearly all), that screen's, with no window needed; otherwise the one the native window
+// is made on, which winId() makes now.
 xcb_window_t rootWindow(xcb_connection_t *connection, const QWidget &window)
 {
     const xcb_setup_t *setup = xcb()->getSetup(connection);
