@@ -32,14 +32,15 @@ namespace {
 // The plain-text layout, plus two things it lacks.
 //
 // A line is aligned to the side it starts from; the plain layout leaves a right-to-left line at
-// the left edge. Every draw, cursor and hit test asks for a line's rectangle first, so the
-// alignment is set there, and it needs no new layout.
+// the left edge. Every draw, cursor and hit test asks for a line's rectangle first, after any new
+// layout, so the alignment is set there; it needs no new layout.
 //
 // Lines wrap at word boundaries, and a word wider than a row wraps anywhere. Qt's own mode for
 // that looks for the word's end again at every row it breaks inside it, which is quadratic in the
 // word's length. So a line with such a word is laid out here a row at a time: each row is broken
-// anywhere, and again at word boundaries only if its first word fits. The rows are Qt's, each
-// costs about its own length, and an edit costs only its own line.
+// anywhere, and again at word boundaries only if its first word fits. Where a row's first word
+// does not fit, Qt's mode too breaks it anywhere, so the rows are Qt's; each costs about its own
+// length.
 class EditorTextLayout : public QPlainTextDocumentLayout
 {
 public:
