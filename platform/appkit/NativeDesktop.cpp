@@ -30,9 +30,9 @@ namespace platform {
 namespace {
 
 // Return, Enter, Space and Escape answer an alert, but not with Control, Alt or Meta held (on
-// macOS: Command, Option or Control): Ctrl+Return sent the list, and pressing it again must not
-// dismiss the alert its failure raised. Qt's buttons take those keys whatever is held, so they
-// are stopped before anything in the alert.
+// macOS: Command, Option or Control): those are other commands, and Ctrl+Return, which sent the
+// list, must not dismiss the alert its failure raised. Qt's buttons take those keys whatever is
+// held, so they are stopped before anything in the alert.
 class AlertKeys : public QObject
 {
 public:
@@ -124,7 +124,7 @@ void NativeDesktop::runModal(const Alert &alert)
         parent = key->qtWindow();
     QMessageBox box(parent);
     // For an untitled window Qt's X11 window writes the application's name to _NET_WM_NAME but
-    // an empty WM_NAME, which tools that read only WM_NAME find nameless; a title goes into both.
+    // leaves WM_NAME empty, so tools that read only WM_NAME find no name; a title goes into both.
     if (system::alertsHaveTitles())
         box.setWindowTitle(QGuiApplication::applicationDisplayName());
     box.setText(toQString(alert.messageText));
