@@ -25,8 +25,7 @@ namespace platform {
 namespace {
 
 // The XCB functions the program uses, from the library that Qt's X11 plugin loaded. Looked up,
-// not linked: linked, XCB would stand early in the loader's search order for every symbol of
-// every library at start.
+// not linked: linking it would put XCB early in the loader's search order for every symbol.
 struct Xcb
 {
     decltype(&xcb_get_setup) getSetup;
