@@ -298,6 +298,7 @@ Application::Application()
     // The fonts load while Qt connects to the display; the window's text needs them first.
     std::thread fonts = system::loadFontsAhead();
     d->application.reset(startQApplication());
+    system::askAheadForWindowPlacement();
     enterStartupStage(StartupStage::Fonts);
     if (fonts.joinable())
         fonts.join();

@@ -48,6 +48,11 @@ double pointScale();
 // false, the window centers itself by windowFrame().
 bool centerBySystem(QMainWindow &window);
 
+// Called once the application has connected to the display, before any window is made: sends the
+// first questions that placing windows will ask (an X11 window manager's atoms), so that their
+// answers travel while the program goes on starting.
+void askAheadForWindowPlacement();
+
 // Called once a window has been made, before it is filled and shown: asks ahead for what placing
 // it will need (an X11 window manager's frame), so that the answer is there when it is placed;
 // on macOS it keeps the window's style to what its flags name, which Qt may widen.

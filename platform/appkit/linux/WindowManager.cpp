@@ -161,23 +161,43 @@ xcb_window_t rootWindow(xcb_connection_t *connection, const QWidget &window)
     return root;
 }
 
+// The atoms the window manager is asked about, all asked for at once: one round trip.
+constexpr const char *managerAtomNames[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
+    "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "WM_STATE"};
+constexpr int managerAtomCount = int(std::size(managerAtomNames));
+
+// The requests for them, sent ahead on a connection and answered once.
+struct ManagerAtomRequests
+{
+    xcb_connection_t *connection = nullptr;
+    xcb_intern_atom_cookie_t cookies[managerAtomCount] = {};
+} managerAtomRequests;
+
+void askManagerAtoms(xcb_connection_t *connection)
+{
+    if (managerAtomRequests.connection == connection)
+        return;
+    for (int i = 0; i < managerAtomCount; ++i) {
+        const char *name = managerAtomNames[i];
+        managerAtomRequests.cookies[i]
+            = xcb()->internAtom(connection, true, uint16_t(std::strlen(name)), name);
+    }
+    managerAtomRequests.connection = connection;
+}
+
 WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
 {
     WindowManager manager;
     manager.root = root;
-    // Every atom asked for first, then the replies: one round trip.
-    const char *const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",
-        "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "WM_STATE"};
-    constexpr int count = int(std::size(names));
-    xcb_intern_atom_cookie_t cookies[count];
-    for (int i = 0; i < count; ++i)
-        cookies[i] = xcb()->internAtom(connection, true, uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[count];
-    for (int i = 0; i < count; ++i) {
-        xcb_intern_atom_reply_t *reply = xcb()->internAtomReply(connection, cookies[i], nullptr);
+    askManagerAtoms(connection);
+    xcb_atom_t atoms[managerAtomCount];
+    for (int i = 0; i < managerAtomCount; ++i) {
+        xcb_intern_atom_reply_t *reply
+            = xcb()->internAtomReply(connection, managerAtomRequests.cookies[i], nullptr);
         atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
     }
+    managerAtomRequests.connection = nullptr;
     const xcb_atom_t check = atoms[0], supported = atoms[1];
     manager.request = atoms[2];
     manager.extents = atoms[3];
@@ -237,6 +257,15 @@ void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QM
 }
 
 } // namespace
+
+void system::askAheadForWindowPlacement()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
+        return;
+    askManagerAtoms(connection);
+    xcb()->flush(connection);
+}
 
 void system::windowCreated(QMainWindow &window)
 {

@@ -82,6 +82,11 @@ QString accessibilityBus()
     return {};
 }
 
+void askAheadForWindowPlacement()
+{
+    // AppKit knows its frames; there is nothing to ask.
+}
+
 std::thread loadFontsAhead()
 {
     // Qt's fonts come from Core Text, which the system keeps loaded.
