@@ -1367,13 +1367,10 @@ TEST(WindowStart, TheCompiledInIconMatchesItsPNGRenderings)
         const QString png = QStringLiteral(BRINDLEPAD_ICONS "/%1x%2/org.brindlepad.Brindlepad.png")
                                 .arg(size.width())
                                 .arg(size.height());
-        QIcon decoded;
-        decoded.addFile(png);
-        // What the window system gets: the pixmap at that size as non-premultiplied ARGB.
-        const auto sent = [&](const QIcon &from) {
-            return from.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-        };
-        const QImage compiled = sent(icon), expected = sent(decoded);
+        // What the window system gets, the pixmap at that size as non-premultiplied ARGB, is the
+        // PNG's pixels exactly.
+        const QImage compiled = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = QImage(png).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(compiled.size(), size);
         EXPECT_EQ(compiled, expected);
     }

@@ -259,8 +259,10 @@ QIcon applicationIcon()
     QIcon icon;
     for (std::size_t i = 0; i < windowIconPixelsCount; ++i) {
         const IconPixels &size = windowIconPixels[i];
-        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(size.argb),
-            size.width, size.height, size.width * 4, QImage::Format_ARGB32)));
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(size.argb), size.width,
+                                   size.height, size.width * 4, QImage::Format_ARGB32),
+                Qt::NoFormatConversion));
     }
     return icon;
 }
