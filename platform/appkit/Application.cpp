@@ -305,6 +305,7 @@ Application::Application()
     if (fonts.joinable())
         fonts.join();
     askAccessibilityBus();
+    system::askAheadForWindowPlacement();
     // Making and showing the window waits on the display server.
     enterDisplayStage(StartupStage::Window);
     QCoreApplication::setApplicationName(QStringLiteral("Brindlepad"));

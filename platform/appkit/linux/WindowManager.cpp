@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace platform {
 
@@ -44,6 +45,7 @@ struct Xcb
     decltype(&xcb_translate_coordinates) translateCoordinates;
     decltype(&xcb_translate_coordinates_reply) translateCoordinatesReply;
     decltype(&xcb_configure_window) configureWindow;
+    decltype(&xcb_poll_for_reply) pollForReply;
 };
 
 template <typename Symbol> bool resolve(void *library, const char *name, Symbol &symbol)
@@ -73,7 +75,8 @@ const Xcb *xcb()
             || !resolve(library, "xcb_flush", found.flush)
             || !resolve(library, "xcb_translate_coordinates", found.translateCoordinates)
             || !resolve(library, "xcb_translate_coordinates_reply", found.translateCoordinatesReply)
-            || !resolve(library, "xcb_configure_window", found.configureWindow))
+            || !resolve(library, "xcb_configure_window", found.configureWindow)
+            || !resolve(library, "xcb_poll_for_reply", found.pollForReply))
             return nullptr;
         return &found;
     }();
@@ -166,23 +169,70 @@ constexpr const char *managerAtomNames[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SU
     "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "WM_STATE"};
 constexpr int managerAtomCount = int(std::size(managerAtomNames));
 
-// The requests for them, sent ahead on a connection and answered once.
-struct ManagerAtomRequests
+// What has been asked of the window manager ahead of the first window, on one connection: the
+// atoms, and, once they are known, the root window's properties that name the window manager.
+// Each question is answered once, by askWindowManager().
+struct ManagerQuestions
 {
     xcb_connection_t *connection = nullptr;
-    xcb_intern_atom_cookie_t cookies[managerAtomCount] = {};
-} managerAtomRequests;
+    xcb_intern_atom_cookie_t atomCookies[managerAtomCount] = {};
+    bool atomTaken[managerAtomCount] = {};
+    bool atomsKnown = false;
+    xcb_atom_t atoms[managerAtomCount] = {};
+    xcb_window_t root = 0; // whose properties have been asked for, if any
+    xcb_get_property_cookie_t checkCookie = {};
+    xcb_get_property_cookie_t supportedCookie = {};
+} questions;
+
+bool namesAWindowManager(const xcb_atom_t (&atoms)[managerAtomCount])
+{
+    // Atoms that no client has named yet: no window manager has run on this display.
+    return atoms[0] != XCB_ATOM_NONE && atoms[1] != XCB_ATOM_NONE && atoms[3] != XCB_ATOM_NONE;
+}
 
 void askManagerAtoms(xcb_connection_t *connection)
 {
-    if (managerAtomRequests.connection == connection)
+    if (questions.connection == connection)
         return;
+    questions = {};
     for (int i = 0; i < managerAtomCount; ++i) {
         const char *name = managerAtomNames[i];
-        managerAtomRequests.cookies[i]
+        questions.atomCookies[i]
             = xcb()->internAtom(connection, true, uint16_t(std::strlen(name)), name);
     }
-    managerAtomRequests.connection = connection;
+    questions.connection = connection;
+}
+
+// Takes the atoms' answers; only those already there unless `wait`. True once all are known.
+bool takeManagerAtoms(xcb_connection_t *connection, bool wait)
+{
+    for (int i = 0; i < managerAtomCount && !questions.atomsKnown; ++i) {
+        if (questions.atomTaken[i])
+            continue;
+        void *reply = nullptr;
+        if (wait) {
+            reply = xcb()->internAtomReply(connection, questions.atomCookies[i], nullptr);
+        } else if (!xcb()->pollForReply(
+                       connection, questions.atomCookies[i].sequence, &reply, nullptr)) {
+            return false;
+        }
+        const auto *atom = static_cast<xcb_intern_atom_reply_t *>(reply);
+        questions.atoms[i] = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        questions.atomTaken[i] = true;
+    }
+    questions.atomsKnown = true;
+    return true;
+}
+
+// A running window manager names a window of its own on the root, which names itself back;
+// what a window manager that has quit leaves behind does not. What it supports is asked for in
+// the same round trip.
+void askManagerProperties(xcb_connection_t *connection, xcb_window_t root)
+{
+    questions.root = root;
+    questions.checkCookie = askProperty(connection, root, questions.atoms[0], XCB_ATOM_WINDOW);
+    questions.supportedCookie = askProperty(connection, root, questions.atoms[1], XCB_ATOM_ATOM);
 }
 
 WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
@@ -190,31 +240,26 @@ WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
     WindowManager manager;
     manager.root = root;
     askManagerAtoms(connection);
-    xcb_atom_t atoms[managerAtomCount];
-    for (int i = 0; i < managerAtomCount; ++i) {
-        xcb_intern_atom_reply_t *reply
-            = xcb()->internAtomReply(connection, managerAtomRequests.cookies[i], nullptr);
-        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
+    takeManagerAtoms(connection, true);
+    const xcb_atom_t check = questions.atoms[0];
+    manager.request = questions.atoms[2];
+    manager.extents = questions.atoms[3];
+    manager.state = questions.atoms[4];
+    const bool asked = questions.root != 0;
+    if (asked && questions.root != root) {
+        // Asked of another screen's root: the answers are taken and left.
+        std::free(xcb()->getPropertyReply(connection, questions.checkCookie, nullptr));
+        std::free(xcb()->getPropertyReply(connection, questions.supportedCookie, nullptr));
     }
-    managerAtomRequests.connection = nullptr;
-    const xcb_atom_t check = atoms[0], supported = atoms[1];
-    manager.request = atoms[2];
-    manager.extents = atoms[3];
-    manager.state = atoms[4];
-    // Atoms that no client has named yet: no window manager has run on this display.
-    if (!root || check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE
-        || manager.extents == XCB_ATOM_NONE)
+    if (!root || !namesAWindowManager(questions.atoms)) {
+        questions = {};
         return manager;
-    // A running window manager names a window of its own on the root, which names itself back;
-    // what a window manager that has quit leaves behind does not. What it supports is asked for
-    // in the same round trip.
-    const xcb_get_property_cookie_t checkCookie
-        = askProperty(connection, root, check, XCB_ATOM_WINDOW);
-    const xcb_get_property_cookie_t supportedCookie
-        = askProperty(connection, root, supported, XCB_ATOM_ATOM);
-    const std::vector<uint32_t> checkWindow = cardinals(connection, checkCookie);
-    const std::vector<uint32_t> supports = cardinals(connection, supportedCookie);
+    }
+    if (!asked || questions.root != root)
+        askManagerProperties(connection, root);
+    const std::vector<uint32_t> checkWindow = cardinals(connection, questions.checkCookie);
+    const std::vector<uint32_t> supports = cardinals(connection, questions.supportedCookie);
+    questions = {};
     manager.running = checkWindow.size() == 1
         && cardinals(connection, checkWindow.front(), check, XCB_ATOM_WINDOW) == checkWindow;
     manager.answersRequests = manager.running && manager.request != XCB_ATOM_NONE
@@ -263,7 +308,19 @@ void system::askAheadForWindowPlacement()
     xcb_connection_t *connection = x11Connection();
     if (!connection)
         return;
-    askManagerAtoms(connection);
+    if (questions.connection != connection) {
+        askManagerAtoms(connection);
+    } else if (questions.root == 0 && takeManagerAtoms(connection, false)
+        && namesAWindowManager(questions.atoms)) {
+        // The root's properties are asked for ahead only where the display has one screen, whose
+        // root every window has.
+        const xcb_setup_t *setup = xcb()->getSetup(connection);
+        if (xcb()->setupRootsLength(setup) != 1)
+            return;
+        askManagerProperties(connection, xcb()->setupRootsIterator(setup).data->root);
+    } else {
+        return;
+    }
     xcb()->flush(connection);
 }
 
