@@ -1,18 +1,14 @@
 // Loads GIO with dlopen on first use (a list typed, or a URL handed over), not at start.
 #include "Gio.h"
 
+#include "Resolve.h"
+
 #include <dlfcn.h>
 #include <memory>
 
 namespace platform {
 
 namespace {
-
-template <typename Function> bool resolve(void *library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
 
 std::unique_ptr<Gio> loadGio()
 {

@@ -3,6 +3,8 @@
 // Qt's plugin loaded, not linked, so that the program does not load it on X11.
 #include "ModalDialog.h"
 
+#include "Resolve.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -59,12 +61,6 @@ struct WaylandClient
     const wl_interface *registryInterface;
     const wl_interface *surfaceInterface;
 };
-
-template <typename Symbol> bool resolve(void *library, const char *name, Symbol &symbol)
-{
-    symbol = reinterpret_cast<Symbol>(dlsym(library, name));
-    return symbol != nullptr;
-}
 
 // The client library Qt's Wayland plugin uses, never loaded here; null where it is not loaded.
 const WaylandClient *waylandClient()

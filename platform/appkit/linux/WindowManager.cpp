@@ -3,6 +3,7 @@
 // centred by its frame at once, or read off the window once the window manager has framed it.
 // And where a window hidden for a moment comes back: where it was.
 #include "platform/appkit/System.h"
+#include "platform/appkit/linux/Resolve.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -47,12 +48,6 @@ struct Xcb
     decltype(&xcb_configure_window) configureWindow;
     decltype(&xcb_poll_for_reply) pollForReply;
 };
-
-template <typename Symbol> bool resolve(void *library, const char *name, Symbol &symbol)
-{
-    symbol = reinterpret_cast<Symbol>(dlsym(library, name));
-    return symbol != nullptr;
-}
 
 // Null where no XCB is loaded, or one without every function.
 const Xcb *xcb()
