@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -172,7 +173,6 @@ struct ManagerQuestions
     xcb_connection_t *connection = nullptr;
     xcb_intern_atom_cookie_t atomCookies[managerAtomCount] = {};
     bool atomTaken[managerAtomCount] = {};
-    bool atomsKnown = false;
     xcb_atom_t atoms[managerAtomCount] = {};
     xcb_window_t root = 0; // whose properties have been asked for, if any
     xcb_get_property_cookie_t checkCookie = {};
@@ -201,7 +201,7 @@ void askManagerAtoms(xcb_connection_t *connection)
 // Takes the atoms' answers; only those already there unless `wait`. True once all are known.
 bool takeManagerAtoms(xcb_connection_t *connection, bool wait)
 {
-    for (int i = 0; i < managerAtomCount && !questions.atomsKnown; ++i) {
+    for (int i = 0; i < managerAtomCount; ++i) {
         if (questions.atomTaken[i])
             continue;
         void *reply = nullptr;
@@ -216,45 +216,37 @@ bool takeManagerAtoms(xcb_connection_t *connection, bool wait)
         std::free(reply);
         questions.atomTaken[i] = true;
     }
-    questions.atomsKnown = true;
     return true;
 }
 
 // A running window manager names a window of its own on the root, which names itself back;
 // what a window manager that has quit leaves behind does not. What it supports is asked for in
 // the same round trip.
-void askManagerProperties(xcb_connection_t *connection, xcb_window_t root)
+void askManagerProperties(xcb_connection_t *connection, ManagerQuestions &asking, xcb_window_t root)
 {
-    questions.root = root;
-    questions.checkCookie = askProperty(connection, root, questions.atoms[0], XCB_ATOM_WINDOW);
-    questions.supportedCookie = askProperty(connection, root, questions.atoms[1], XCB_ATOM_ATOM);
+    asking.root = root;
+    asking.checkCookie = askProperty(connection, root, asking.atoms[0], XCB_ATOM_WINDOW);
+    asking.supportedCookie = askProperty(connection, root, asking.atoms[1], XCB_ATOM_ATOM);
 }
 
 WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
 {
-    WindowManager manager;
-    manager.root = root;
     askManagerAtoms(connection);
     takeManagerAtoms(connection, true);
-    const xcb_atom_t check = questions.atoms[0];
-    manager.request = questions.atoms[2];
-    manager.extents = questions.atoms[3];
-    manager.state = questions.atoms[4];
-    const bool asked = questions.root != 0;
-    if (asked && questions.root != root) {
-        // Asked of another screen's root: the answers are taken and left.
-        std::free(xcb()->getPropertyReply(connection, questions.checkCookie, nullptr));
-        std::free(xcb()->getPropertyReply(connection, questions.supportedCookie, nullptr));
-    }
-    if (!root || !namesAWindowManager(questions.atoms)) {
-        questions = {};
+    ManagerQuestions asked = std::exchange(questions, {});
+    WindowManager manager;
+    manager.root = root;
+    const xcb_atom_t check = asked.atoms[0];
+    manager.request = asked.atoms[2];
+    manager.extents = asked.atoms[3];
+    manager.state = asked.atoms[4];
+    if (!root || !namesAWindowManager(asked.atoms))
         return manager;
-    }
-    if (!asked || questions.root != root)
-        askManagerProperties(connection, root);
-    const std::vector<uint32_t> checkWindow = cardinals(connection, questions.checkCookie);
-    const std::vector<uint32_t> supports = cardinals(connection, questions.supportedCookie);
-    questions = {};
+    // Asked ahead, they are this root's: the display has one screen, whose root is every window's.
+    if (asked.root == 0)
+        askManagerProperties(connection, asked, root);
+    const std::vector<uint32_t> checkWindow = cardinals(connection, asked.checkCookie);
+    const std::vector<uint32_t> supports = cardinals(connection, asked.supportedCookie);
     manager.running = checkWindow.size() == 1
         && cardinals(connection, checkWindow.front(), check, XCB_ATOM_WINDOW) == checkWindow;
     manager.answersRequests = manager.running && manager.request != XCB_ATOM_NONE
@@ -312,7 +304,7 @@ void system::askAheadForWindowPlacement()
         const xcb_setup_t *setup = xcb()->getSetup(connection);
         if (xcb()->setupRootsLength(setup) != 1)
             return;
-        askManagerProperties(connection, xcb()->setupRootsIterator(setup).data->root);
+        askManagerProperties(connection, questions, xcb()->setupRootsIterator(setup).data->root);
     } else {
         return;
     }
