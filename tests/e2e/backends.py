@@ -259,6 +259,12 @@ class Desktop:
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
 
+    def key_down(self, key):
+        self._xdotool("keydown", key)
+
+    def key_up(self, key):
+        self._xdotool("keyup", key)
+
     def enter(self, text):
         """Puts plain lines into the focused editor, by typing them."""
         for i, line in enumerate(text.split("\n")):
@@ -801,12 +807,12 @@ class WaylandDesktop(Desktop):
         return made
 
     _POPUP = re.compile(r"->\s+xdg_surface@\d+\.get_popup\(new id xdg_popup@(\d+)"
-                        r"|\]\s+xdg_popup@(\d+)\.configure\(|->\s+xdg_popup@(\d+)\.destroy\(\)")
+                        r"|\]\s+xdg_popup@(\d+)\.configure\(|\]\s+wl_display@1\.delete_id\((\d+)\)")
 
     def menu_open(self, pid):
         """A menu is an xdg_popup the program made, the compositor has configured (it has taken
-        the grab: a key pressed before it does so makes it refuse) and the program has not
-        destroyed yet."""
+        the grab: a key pressed before it does so makes it refuse) and not yet taken down: the
+        compositor frees the popup's id once it has handled the program's destroying it."""
         try:
             with open(self._logs[pid], errors="replace") as log:
                 found = self._POPUP.findall(log.read())

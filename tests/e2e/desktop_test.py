@@ -342,13 +342,18 @@ def escape_from_menu(opener):
 
 
 def key_closes_menu(opener):
-    """A letter that no item of the open menu has closes the menu and goes into the list."""
+    """A letter that no item of the open menu has closes the menu and goes into the list. The key
+    is held until the menu has gone, as a person's key is, and let go well before it repeats:
+    KWin on Wayland gives the keyboard back to the window only if the key is still down when the
+    menu goes, and xdotool's own keys are up again within milliseconds."""
     def case(session, out):
         session.start()
         session.type("a")
         opener(session)
         session.wait_for_menu()
-        session.type("z")
+        session.desktop.key_down("z")
+        session.wait_for_menu(shown=False)
+        session.desktop.key_up("z")
         session.wait_for_menu_closed()
         session.key("ctrl+Return")
         assert session.wait_exit() == 0
