@@ -48,10 +48,10 @@ double pointScale();
 // false, the window centers itself by windowFrame().
 bool centerBySystem(QMainWindow &window);
 
-// Called once the application has connected to the display, and again before the first window is
-// made: each call sends what placing windows will ask and can be asked by then (an X11 window
-// manager's atoms, then the root window's properties that name it), so that the answers travel
-// while the program goes on starting.
+// Called once the application has connected to the display, again before the first window is
+// made, and once its menus are: each call sends what placing windows will ask and can be asked by
+// then (an X11 window manager's atoms, then the root window's properties that name it, then the
+// named window's own), so that the answers travel while the program goes on starting.
 void askAheadForWindowPlacement();
 
 // Called once a window has been made, before it is filled and shown: asks ahead for what placing

@@ -98,6 +98,9 @@ Window::Window(const Rect &contentRect, unsigned styleMask, BackingStoreType, bo
     const Menu *mainMenu = Application::sharedApplication().mainMenu();
     if (mainMenu && system::menusLiveInWindows())
         m_window->setMenuBar(makeMenuBar(*mainMenu, m_window.get()));
+    // The answers asked for so far are in by now; what they lead to travels while the window is
+    // sized.
+    system::askAheadForWindowPlacement();
     content->setFrame({0, 0, contentRect.width, contentRect.height});
     setContentSize(contentRect.size());
     if (!(styleMask & WindowStyleMaskResizable))

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <iterator>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -79,10 +80,9 @@ const Xcb *xcb()
     return loaded;
 }
 
-// The 32-bit values of a property asked for, or none where it is not set.
-std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+// The 32-bit values of a property's reply, which it frees; none where the property is not set.
+std::vector<uint32_t> cardinals(xcb_get_property_reply_t *reply)
 {
-    xcb_get_property_reply_t *reply = xcb()->getPropertyReply(connection, cookie, nullptr);
     std::vector<uint32_t> values;
     if (reply && reply->format == 32) {
         const auto *data = static_cast<const uint32_t *>(xcb()->getPropertyValue(reply));
@@ -90,6 +90,23 @@ std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_c
     }
     std::free(reply);
     return values;
+}
+
+std::vector<uint32_t> cardinals(xcb_connection_t *connection, xcb_get_property_cookie_t cookie)
+{
+    return cardinals(xcb()->getPropertyReply(connection, cookie, nullptr));
+}
+
+// The values asked for, only if the answer is there already unless `wait`.
+std::optional<std::vector<uint32_t>> takeCardinals(
+    xcb_connection_t *connection, xcb_get_property_cookie_t cookie, bool wait)
+{
+    if (wait)
+        return cardinals(connection, cookie);
+    void *reply = nullptr;
+    if (!xcb()->pollForReply(connection, cookie.sequence, &reply, nullptr))
+        return std::nullopt;
+    return cardinals(static_cast<xcb_get_property_reply_t *>(reply));
 }
 
 xcb_get_property_cookie_t askProperty(
@@ -166,8 +183,8 @@ constexpr const char *managerAtomNames[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_SU
 constexpr int managerAtomCount = int(std::size(managerAtomNames));
 
 // What has been asked of the window manager ahead of the first window, on one connection: the
-// atoms, and, once they are known, the root window's properties that name the window manager.
-// Each question is answered once, by askWindowManager().
+// atoms; once they are known, the root window's properties that name the window manager; and once
+// those are known, the named window's own. Each question is answered once, by askWindowManager().
 struct ManagerQuestions
 {
     xcb_connection_t *connection = nullptr;
@@ -177,7 +194,13 @@ struct ManagerQuestions
     xcb_window_t root = 0; // whose properties have been asked for, if any
     xcb_get_property_cookie_t checkCookie = {};
     xcb_get_property_cookie_t supportedCookie = {};
+    std::optional<std::vector<uint32_t>> checkWindow; // the root's answers, once taken
+    std::optional<std::vector<uint32_t>> supports;
+    bool checkBackAsked = false;
+    xcb_get_property_cookie_t checkBackCookie = {};
 } questions;
+// Set once the window manager is known: nothing is asked ahead after that.
+bool managerKnown = false;
 
 bool namesAWindowManager(const xcb_atom_t (&atoms)[managerAtomCount])
 {
@@ -229,14 +252,33 @@ void askManagerProperties(xcb_connection_t *connection, ManagerQuestions &asking
     asking.supportedCookie = askProperty(connection, root, asking.atoms[1], XCB_ATOM_ATOM);
 }
 
+// Takes the root's answers; only those already there unless `wait`. True once both are known.
+bool takeManagerProperties(xcb_connection_t *connection, ManagerQuestions &asking, bool wait)
+{
+    if (!asking.checkWindow)
+        asking.checkWindow = takeCardinals(connection, asking.checkCookie, wait);
+    if (asking.checkWindow && !asking.supports)
+        asking.supports = takeCardinals(connection, asking.supportedCookie, wait);
+    return asking.supports.has_value();
+}
+
+// The window the root names, asked to name itself back.
+void askCheckBack(xcb_connection_t *connection, ManagerQuestions &asking)
+{
+    if (asking.checkWindow->size() == 1)
+        asking.checkBackCookie = askProperty(
+            connection, asking.checkWindow->front(), asking.atoms[0], XCB_ATOM_WINDOW);
+    asking.checkBackAsked = true;
+}
+
 WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
 {
     askManagerAtoms(connection);
     takeManagerAtoms(connection, true);
     ManagerQuestions asked = std::exchange(questions, {});
+    managerKnown = true;
     WindowManager manager;
     manager.root = root;
-    const xcb_atom_t check = asked.atoms[0];
     manager.request = asked.atoms[2];
     manager.extents = asked.atoms[3];
     manager.state = asked.atoms[4];
@@ -245,10 +287,13 @@ WindowManager askWindowManager(xcb_connection_t *connection, xcb_window_t root)
     // Asked ahead, they are this root's: the display has one screen, whose root is every window's.
     if (asked.root == 0)
         askManagerProperties(connection, asked, root);
-    const std::vector<uint32_t> checkWindow = cardinals(connection, asked.checkCookie);
-    const std::vector<uint32_t> supports = cardinals(connection, asked.supportedCookie);
-    manager.running = checkWindow.size() == 1
-        && cardinals(connection, checkWindow.front(), check, XCB_ATOM_WINDOW) == checkWindow;
+    takeManagerProperties(connection, asked, true);
+    if (!asked.checkBackAsked)
+        askCheckBack(connection, asked);
+    const std::vector<uint32_t> &checkWindow = *asked.checkWindow;
+    const std::vector<uint32_t> &supports = *asked.supports;
+    manager.running
+        = checkWindow.size() == 1 && cardinals(connection, asked.checkBackCookie) == checkWindow;
     manager.answersRequests = manager.running && manager.request != XCB_ATOM_NONE
         && std::find(supports.begin(), supports.end(), manager.request) != supports.end();
     return manager;
@@ -292,7 +337,7 @@ void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QM
 
 void system::askAheadForWindowPlacement()
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = managerKnown ? nullptr : x11Connection();
     if (!connection)
         return;
     if (questions.connection != connection) {
@@ -305,6 +350,8 @@ void system::askAheadForWindowPlacement()
         if (xcb()->setupRootsLength(setup) != 1)
             return;
         askManagerProperties(connection, questions, xcb()->setupRootsIterator(setup).data->root);
+    } else if (!questions.checkBackAsked && takeManagerProperties(connection, questions, false)) {
+        askCheckBack(connection, questions);
     } else {
         return;
     }
