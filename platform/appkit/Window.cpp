@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace platform {
 
 class ContentView : public QWidget, public View
@@ -47,6 +49,9 @@ protected:
 
     bool event(QEvent *event) override
     {
+        // Sent before the window is mapped.
+        if (event->type() == QEvent::Show && std::exchange(m_owner->m_centerWhenShown, false))
+            m_owner->centerByFrame(true);
         // The decorations' size is known only once the window is shown and framed.
         if (event->type() == QEvent::Show || event->type() == QEvent::Move)
             m_owner->applyMinimumSize();
@@ -163,8 +168,19 @@ void Window::center()
 {
     if (system::centerBySystem(*m_window))
         return;
+    // A window made ahead of showing has asked for its frame; the window manager answers while
+    // the window is laid out for showing, and moving the window then costs no more than now.
+    if (!m_window->isVisible() && m_window->testAttribute(Qt::WA_WState_Created)) {
+        m_centerWhenShown = true;
+        return;
+    }
+    centerByFrame(!m_window->isVisible());
+}
+
+void Window::centerByFrame(bool beforeShowing)
+{
     const std::optional<QMargins> frame = system::windowFrame(*m_window);
-    if (frame && !m_window->isVisible()) {
+    if (frame && beforeShowing) {
         m_announcedDecorations
             = {double(frame->left() + frame->right()), double(frame->top() + frame->bottom())};
         applyMinimumSize();

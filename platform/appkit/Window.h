@@ -66,6 +66,9 @@ private:
     void applyMinimumSize();
     // Where the system has mnemonics, gives the window's buttons letters of their own.
     void giveButtonsMnemonics();
+    // Centers the window by its frame, as far as the frame is known; before it is shown, the
+    // minimum size counts the frame announced.
+    void centerByFrame(bool beforeShowing);
     // Moves the window so that its content grown by `frame` stands in the middle of its
     // screen's available area.
     void moveFrameToScreenCenter(const QMargins &frame);
@@ -83,6 +86,8 @@ private:
     Size m_announcedDecorations;
     // Centred without its frame, which the window manager tells only once it has drawn it.
     bool m_awaitingFrame = false;
+    // To be centred at showing, when the frame asked for ahead has had the longest to come.
+    bool m_centerWhenShown = false;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -387,8 +388,10 @@ std::optional<QMargins> system::windowFrame(QMainWindow &window)
     if (const std::optional<QMargins> known = frameExtents(connection, id, manager.extents, window))
         return known;
     // A window manager that frames windows without saying how first (KWin): the frame is known
-    // once it has framed the window.
-    if (!manager.answersRequests || window.isVisible())
+    // once it has framed the window. The native window's visibility, not the widget's: a window
+    // being shown is visible before it is mapped.
+    const QWindow *handle = window.windowHandle();
+    if (!manager.answersRequests || (handle && handle->isVisible()))
         return std::nullopt;
     if (!window.property(frameRequested).toBool())
         requestFrame(connection, manager, window);
