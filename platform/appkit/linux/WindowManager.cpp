@@ -343,8 +343,9 @@ void system::askAheadForWindowPlacement()
         return;
     if (questions.connection != connection) {
         askManagerAtoms(connection);
-    } else if (questions.root == 0 && takeManagerAtoms(connection, false)
-        && namesAWindowManager(questions.atoms)) {
+    } else if (questions.root == 0) {
+        if (!takeManagerAtoms(connection, false) || !namesAWindowManager(questions.atoms))
+            return;
         // The root's properties are asked for ahead only where the display has one screen, whose
         // root every window has.
         const xcb_setup_t *setup = xcb()->getSetup(connection);
