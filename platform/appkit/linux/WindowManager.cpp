@@ -5,6 +5,8 @@
 #include "platform/appkit/System.h"
 #include "platform/appkit/linux/Resolve.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMargins>
@@ -334,6 +336,44 @@ void requestFrame(xcb_connection_t *connection, const WindowManager &manager, QM
     window.setProperty(frameRequested, true);
 }
 
+// A real ConfigureNotify of a top-level window may give its position within a window manager's
+// frame, so Qt asks the X server where the window is for each one: a round trip, which on
+// openbox waits out the grab it holds while it frames the window. Until the window manager has
+// reparented a window, the window is the root's child and the event gives its place on the root,
+// as a sent one does, whose position Qt takes as it is. The events of a window made ahead and
+// placed before it is mapped are passed to Qt as sent, until the window's ReparentNotify.
+class PlacedBeforeFraming : public QAbstractNativeEventFilter
+{
+public:
+    void watch(xcb_window_t window)
+    {
+        m_window = window;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (!m_window || type != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        constexpr uint8_t sent = 0x80;
+        switch (event->response_type) {
+        case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<xcb_configure_notify_event_t *>(event)->window == m_window)
+                event->response_type |= sent;
+            break;
+        case XCB_REPARENT_NOTIFY:
+            if (reinterpret_cast<xcb_reparent_notify_event_t *>(event)->window == m_window)
+                m_window = 0;
+            break;
+        }
+        return false;
+    }
+
+private:
+    xcb_window_t m_window = 0;
+};
+
 } // namespace
 
 void system::askAheadForWindowPlacement()
@@ -370,8 +410,12 @@ void system::windowCreated(QMainWindow &window)
     // where the window stands by then; made now and moved later, it would cost Qt round trips to
     // the X server before the first frame.
     const WindowManager &manager = windowManager(connection, window);
-    if (manager.answersRequests)
-        requestFrame(connection, manager, window);
+    if (!manager.answersRequests)
+        return;
+    requestFrame(connection, manager, window);
+    // Kept to the end: a filter left installed is removed from the event loop as it is destroyed.
+    static auto *const placed = new PlacedBeforeFraming;
+    placed->watch(xcb_window_t(window.winId()));
 }
 
 std::optional<QMargins> system::windowFrame(QMainWindow &window)
