@@ -304,9 +304,28 @@ def f10_opens_the_first_menu(session, out):
     session.key("F10")
     # A Wayland compositor refuses a menu's grab when another key comes before it has taken it.
     session.wait_for_menu()
+    if "x11" in session.desktop.capabilities:
+        assert_menu_hangs_from_bar(session)
     session.key("Down", "Return")
     assert session.wait_exit() == 0
     assert session.urls() == []
+
+
+def assert_menu_hangs_from_bar(session):
+    """On X the program places its menus itself, from where Qt takes its window to be: the first
+    menu hangs from the bar's bottom edge, a title's margin from the window's left edge."""
+    desktop = session.desktop
+    x, y, _, height = desktop.geometry(session.window)
+    bar = height - session.facts.content[1]
+    display = desktop.display
+    menus = [window for window in desktop.find_windows(session.process.pid)
+             if display.is_override_redirect(window) and display.is_viewable(window)]
+    assert len(menus) == 1, f"{len(menus)} menus shown"
+    menu_x, menu_y, _, _ = desktop.geometry(menus[0])
+    corner = (menu_x - x, menu_y - (y + bar))
+    print(f"  the menu's corner {corner} from the bar's bottom left")
+    assert 0 <= corner[0] <= 16 and abs(corner[1]) <= EDGE_SLACK, \
+        f"the menu's corner is {corner} from the bar's bottom left"
 
 
 def open_first_menu_by_click(session):
