@@ -890,15 +890,16 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
 SECTION = "## Start-up to idle, first paint on three desktops, and the hand-over"
 
 
-def startup_handover_report(instr, paints, handover, handover_big, rounds, costs=None):
+def startup_handover_report(instr, paints, handover, handover_big, rounds, costs=None,
+                            host=""):
     counts, ratios = instr
     lines = [
         SECTION,
         "",
-        "Each figure beside its floor in alternating rounds; ratios are medians of the per-round "
-        "ratios. The start-up floors are the minimal Qt program in its two forms: as it is, and "
-        "with fontconfig loaded ahead on a second processor as Brindlepad loads it (the same "
-        "source), so that the ratio to the second is what Brindlepad's own work costs.",
+        host + "Each figure beside its floor in alternating rounds; ratios are medians of the "
+        "per-round ratios. The start-up floors are the minimal Qt program in its two forms: as it "
+        "is, and with fontconfig loaded ahead on a second processor as Brindlepad loads it (the "
+        "same source), so that the ratio to the second is what Brindlepad's own work costs.",
         "",
         f"Instructions from exec to idle under callgrind ({rounds['instructions']} rounds, bare "
         "Xvfb, no session bus): idle is the first time the event loop would wait for input after "
@@ -978,6 +979,9 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds, costs
 
 
 def startup_handover(build, rounds, facts):
+    # Wall-clock figures move with what else the host runs, so the section says when and where.
+    host = (f"Run on {datetime.date.today().isoformat()}, {os.cpu_count()} cores "
+            f"({cpu_model()}), load average {os.getloadavg()[0]:.1f} at the start. ")
     print("instructions to idle ...", flush=True)
     instr = instructions(build, rounds["instructions"], facts)
     print("where the instructions go ...", flush=True)
@@ -988,7 +992,7 @@ def startup_handover(build, rounds, facts):
     handover = hand_over(build, rounds["handover"], facts)
     print("hand-over after 20 MB ...", flush=True)
     big = hand_over(build, rounds["handover_big"], facts, filler=desktop_test.huge_list())
-    return startup_handover_report(instr, paints, handover, big, rounds, costs)
+    return startup_handover_report(instr, paints, handover, big, rounds, costs, host)
 
 
 def replace_section(document, text, heading=SECTION):
