@@ -787,6 +787,11 @@ def cpu_model():
     return platform.processor() or "unknown"
 
 
+def run_on():
+    """When and on what the benchmarks ran, for the reports' first lines."""
+    return f"Run on {datetime.date.today().isoformat()}, {os.cpu_count()} cores ({cpu_model()})"
+
+
 def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs, text_bytes):
     b, m, a = starts["Brindlepad"], starts[PLAIN_FLOOR], starts[FAIR_FLOOR]
     s, f = selftest["brindlepad --self-test"], selftest["same libraries, returns at once"]
@@ -794,8 +799,8 @@ def report(core_rows, file_titles_ms, starts, selftest, submit_ms, key_ms, runs,
     lines = [
         "# Benchmark results",
         "",
-        f"Run on {datetime.date.today().isoformat()}, {os.cpu_count()} cores ({cpu_model()}), "
-        f"by `bench/run` (release build). Every figure stands beside its floor from the same run.",
+        f"{run_on()}, by `bench/run` (release build). Every figure stands beside its floor from "
+        "the same run.",
         "",
         "## Title extraction and the URL, beside memcpy",
         "",
@@ -980,8 +985,7 @@ def startup_handover_report(instr, paints, handover, handover_big, rounds, costs
 
 def startup_handover(build, rounds, facts):
     # Wall-clock figures move with what else the host runs, so the section says when and where.
-    host = (f"Run on {datetime.date.today().isoformat()}, {os.cpu_count()} cores "
-            f"({cpu_model()}), load average {os.getloadavg()[0]:.1f} at the start. ")
+    host = f"{run_on()}, load average {os.getloadavg()[0]:.1f} at the start. "
     print("instructions to idle ...", flush=True)
     instr = instructions(build, rounds["instructions"], facts)
     print("where the instructions go ...", flush=True)

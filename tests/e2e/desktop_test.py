@@ -311,12 +311,17 @@ def f10_opens_the_first_menu(session, out):
     assert session.urls() == []
 
 
+def menu_bar_height(session):
+    """The menu bar's height: the window's inside less the content area below it."""
+    return session.desktop.geometry(session.window)[3] - session.facts.content[1]
+
+
 def assert_menu_hangs_from_bar(session):
     """On X the program places its menus itself, from where Qt takes its window to be: the first
     menu hangs from the bar's bottom edge, a title's margin from the window's left edge."""
     desktop = session.desktop
-    x, y, _, height = desktop.geometry(session.window)
-    bar = height - session.facts.content[1]
+    x, y, _, _ = desktop.geometry(session.window)
+    bar = menu_bar_height(session)
     display = desktop.display
     menus = [window for window in desktop.find_windows(session.process.pid)
              if display.is_override_redirect(window) and display.is_viewable(window)]
@@ -330,9 +335,7 @@ def assert_menu_hangs_from_bar(session):
 
 def open_first_menu_by_click(session):
     """Clicks the first menu's title, at the left end of the menu bar above the content."""
-    _, _, _, height = session.desktop.geometry(session.window)
-    menu_bar = height - session.facts.content[1]
-    session.desktop.click(session.window, 15, menu_bar // 2)
+    session.desktop.click(session.window, 15, menu_bar_height(session) // 2)
 
 
 MENU_OPENERS = [
