@@ -1211,8 +1211,9 @@ def cases(facts):
 
 
 def run_cases(desktop, program, facts, table, screenshots):
-    """Runs the cases one after another on the started desktop; returns (passed, failed)."""
-    passed = failed = 0
+    """Runs the cases one after another on the started desktop; returns (passed, the failures'
+    lines)."""
+    passed, failures = 0, []
     for case in table:
         session = Session(desktop, program, facts, register=case.handler_registered,
                           env=case.env)
@@ -1223,15 +1224,15 @@ def run_cases(desktop, program, facts, table, screenshots):
             print(f"ok     [{desktop.name}] {case.name} ({time.monotonic() - started:.1f} s)",
                   flush=True)
         except Exception as error:
-            failed += 1
-            print(f"FAILED [{desktop.name}] {case.name}: {error or type(error).__name__}",
-                  flush=True)
+            failures.append(f"FAILED [{desktop.name}] {case.name}: "
+                            f"{error or type(error).__name__}")
+            print(failures[-1], flush=True)
             traceback.print_exc()
             if session.process:
                 print(session.errors())
         finally:
             session.stop()
-    return passed, failed
+    return passed, failures
 
 
 def main():
@@ -1247,7 +1248,7 @@ def main():
     facts = Facts(args.facts)
     table = [case for case in cases(facts) if not args.only or args.only in case.name]
 
-    passed = failed = 0
+    passed, failures = 0, []
     for name in args.desktop or list(DESKTOPS):
         kind = DESKTOPS[name]
         mine = [case for case in table if case.runs_on(kind.capabilities)]
@@ -1261,16 +1262,19 @@ def main():
         try:
             desktop.start()
         except Exception as error:
-            failed += len(mine)
-            print(f"FAILED [{name}] the desktop did not start: {error}", flush=True)
+            failures += [f"FAILED [{name}] the desktop did not start: {error}"] * len(mine)
+            print(failures[-1], flush=True)
             continue
         try:
-            counts = run_cases(desktop, program, facts, mine, screenshots)
-            passed, failed = passed + counts[0], failed + counts[1]
+            mine_passed, mine_failed = run_cases(desktop, program, facts, mine, screenshots)
+            passed, failures = passed + mine_passed, failures + mine_failed
         finally:
             desktop.stop()  # the display server last: the program must not outlive it
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    # Again at the end, where a log cut short in the middle still shows them.
+    for line in dict.fromkeys(failures):
+        print(line.splitlines()[0] if line else line)
+    print(f"{passed} passed, {len(failures)} failed")
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
