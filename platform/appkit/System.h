@@ -87,13 +87,13 @@ bool beingDebugged();
 // has no display server to wait for.
 QString displayServer();
 
-// Finds, for displayConnectionWakeups(), the thread that reads what the display server sends, and
+// Finds, for displayConnectionWakeups(), the threads that read what the display server sends, and
 // answers whether there is one to watch.
 bool watchDisplayConnection();
 
-// How often the thread that reads the display connection has been woken, which it is by anything
-// the server sends, replies and events alike; negative where that is not known. Safe to call in a
-// signal handler.
+// How often the threads that read the display connection have been woken, which they are by
+// anything the server sends, replies and events alike; negative where that is not known. Safe to
+// call in a signal handler.
 long displayConnectionWakeups();
 
 // The session bus that Qt's accessibility support asks, and waits for, before the window can

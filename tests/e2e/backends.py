@@ -1010,6 +1010,7 @@ class Weston(WaylandDesktop):
     """weston with its X11 backend, the reference compositor."""
 
     name = "weston"
+    capabilities = WaylandDesktop.capabilities | {"reference compositor"}
     BACKGROUND = 0x336699
     # Its shell with a plain background and no panel, so that a window is all that differs;
     # no on-screen keyboard over the windows.

@@ -9,6 +9,7 @@ import hashlib
 import os
 import socket
 import string
+import struct
 import subprocess
 import sys
 import threading
@@ -498,7 +499,8 @@ def silent_display(session):
             server = SilentServer(f"\0/tmp/.X11-unix/X{number}")
         except OSError:
             continue
-        return server, {"DISPLAY": f":{number}", "QT_QPA_PLATFORM": "xcb"}, f"display server at :{number}"
+        return server, {"DISPLAY": f":{number}", "QT_QPA_PLATFORM": "xcb"}, \
+            f"display server at :{number} did not answer"
     raise AssertionError("no free display number")
 
 
@@ -506,7 +508,102 @@ def silent_session_bus(session):
     """A session bus that never answers, beside the desktop's real display."""
     address = "unix:path=" + session.path("runtime/bus")
     return SilentServer(session.path("runtime/bus")), {"DBUS_SESSION_BUS_ADDRESS": address}, \
-        f"session bus at {address}"
+        f"session bus at {address} did not answer"
+
+
+class UnconfiguringCompositor:
+    """A Wayland compositor that never lets a window be drawn: relays each connection to the
+    desktop's compositor, file descriptors and all, and keeps back only the configure events of
+    the client's xdg_surface objects, which a client waits for before it may draw."""
+
+    def __init__(self, path, compositor):
+        self.path, self._compositor = path, compositor
+        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._socket.bind(path)
+        self._socket.listen(4)
+        self._connections = []
+        threading.Thread(target=self._take, daemon=True).start()
+
+    def _take(self):
+        while True:
+            try:
+                client, _ = self._socket.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            server.connect(self._compositor)
+            self._connections += [client, server]
+            surfaces = set()
+            for source, sink, upward in [(client, server, True), (server, client, False)]:
+                threading.Thread(target=self._relay, args=(source, sink, upward, surfaces),
+                                 daemon=True).start()
+
+    @staticmethod
+    def _messages(pending):
+        """The whole messages at the start of `pending` as (object, opcode, body, bytes), and
+        what is left of it."""
+        messages = []
+        while len(pending) >= 8:
+            sender, word = struct.unpack_from("=II", pending)
+            size = word >> 16
+            if size < 8 or len(pending) < size:
+                break
+            messages.append((sender, word & 0xFFFF, pending[8:size], pending[:size]))
+            pending = pending[size:]
+        return messages, pending
+
+    def _relay(self, source, sink, upward, surfaces):
+        # The client's requests name the objects: wl_display (1) gets the registry, the
+        # registry binds xdg_wm_base by its interface's name, which makes the xdg_surfaces.
+        pending, registries, wm_bases = b"", set(), set()
+        while True:
+            try:
+                data, fds, _, _ = socket.recv_fds(source, 65536, 32)
+            except OSError:
+                return
+            if not data:
+                return
+            messages, pending = self._messages(pending + data)
+            kept = b""
+            for sender, opcode, body, whole in messages:
+                if upward and sender == 1 and opcode == 1:
+                    registries.add(struct.unpack_from("=I", body)[0])
+                elif upward and sender in registries and opcode == 0:
+                    length = struct.unpack_from("=I", body, 4)[0]
+                    after = 8 + (length + 3) // 4 * 4
+                    if body[8:8 + length - 1] == b"xdg_wm_base":
+                        wm_bases.add(struct.unpack_from("=I", body, after + 4)[0])
+                elif upward and sender in wm_bases and opcode == 2:  # get_xdg_surface
+                    surfaces.add(struct.unpack_from("=I", body)[0])
+                elif not upward and sender in surfaces and opcode == 0:  # configure
+                    continue
+                kept += whole
+            try:
+                if fds:
+                    socket.send_fds(sink, [kept], fds)
+                elif kept:
+                    sink.sendall(kept)
+            except OSError:
+                return
+            finally:
+                for fd in fds:
+                    os.close(fd)
+
+    def close(self):
+        self._socket.shutdown(socket.SHUT_RDWR)  # wakes the accept()
+        self._socket.close()
+        for connection in self._connections:
+            connection.close()
+        os.unlink(self.path)
+
+
+def unconfigured_window(session):
+    """The desktop's compositor behind one that never lets the window be drawn."""
+    path = session.path("runtime/wayland-unconfiguring")
+    env = session.desktop.program_environment()
+    return UnconfiguringCompositor(path, env["WAYLAND_DISPLAY"]), \
+        {"WAYLAND_DISPLAY": path, "WAYLAND_DEBUG": None}, \
+        f"Wayland compositor at {path} sent nothing"
 
 
 # The program gives up on a wait after 10 s without an answer, seen at its next half-second
@@ -529,7 +626,7 @@ def start_that_never_hangs(silent):
         print(f"  exit {code} after {took:.1f} s: {lines}")
         assert code == 1, code
         assert len(lines) == 1, lines
-        assert waited_for in lines[0] and "did not answer" in lines[0], lines[0]
+        assert waited_for in lines[0], lines[0]
     return case
 
 
@@ -1176,6 +1273,10 @@ def cases(facts):
                    start_that_never_hangs(silent), plainest)
               for what, silent in [("a display server", silent_display),
                                    ("a session bus", silent_session_bus)]]
+    # What the start waits for on Wayland is Qt's, the same on every compositor: once, on weston.
+    table += [Case("start-up: a Wayland compositor that never lets the window be drawn ends it "
+                   "with one line", start_that_never_hangs(unconfigured_window),
+                   needs("reference compositor"))]
     table += [
         Case("empty: nothing is sent or shown", empty_sends_nothing, plainest),
         Case("paste: Ctrl+V, Shift+Insert, Edit › Paste and a middle click with nothing to "

@@ -96,8 +96,12 @@ long statusField(const char *path, const char *field)
     return value;
 }
 
-// The status file of the thread of Qt's X11 plugin that reads the display connection.
-char displayReaderStatus[sizeof "/proc/self/task//status" + sizeof dirent::d_name];
+// The status files of the threads of Qt's platform plugin that read the display connection: the
+// X11 plugin's one, or the Wayland plugin's two (its main queue's and its frame callbacks').
+constexpr int maximumDisplayReaders = 2;
+char displayReaderStatus[maximumDisplayReaders]
+                        [sizeof "/proc/self/task//status" + sizeof dirent::d_name];
+int displayReaders = 0;
 
 } // namespace
 
@@ -109,12 +113,15 @@ bool beingDebugged()
 
 bool watchDisplayConnection()
 {
-    // Qt's X11 plugin reads everything the server sends on a thread of its own, which sleeps on
-    // the connection until something comes, whichever thread asked for it.
+    // Qt's platform plugins read everything the server sends on threads of their own, which sleep
+    // on the connection until something comes, whichever thread asked for it.
     DIR *tasks = opendir("/proc/self/task");
     if (!tasks)
         return false;
-    while (const dirent *task = readdir(tasks)) {
+    while (displayReaders < maximumDisplayReaders) {
+        const dirent *task = readdir(tasks);
+        if (!task)
+            break;
         char path[sizeof "/proc/self/task//comm" + sizeof dirent::d_name];
         std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", task->d_name);
         const int file = open(path, O_RDONLY | O_CLOEXEC);
@@ -123,20 +130,26 @@ bool watchDisplayConnection()
         char name[32] = {};
         const ssize_t length = read(file, name, sizeof name - 1);
         close(file);
-        if (length > 0 && std::strcmp(name, "QXcbEventQueue\n") == 0) {
-            std::snprintf(displayReaderStatus, sizeof displayReaderStatus,
+        // Linux keeps 15 characters of a thread's name.
+        if (length > 0
+            && (std::strcmp(name, "QXcbEventQueue\n") == 0
+                || std::strcmp(name, "WaylandEventThr\n") == 0))
+            std::snprintf(displayReaderStatus[displayReaders++], sizeof displayReaderStatus[0],
                 "/proc/self/task/%s/status", task->d_name);
-            break;
-        }
     }
     closedir(tasks);
-    return displayReaderStatus[0] != '\0';
+    return displayReaders > 0;
 }
 
 long displayConnectionWakeups()
 {
-    return displayReaderStatus[0] ? statusField(displayReaderStatus, "voluntary_ctxt_switches")
-                                  : -1;
+    long wakeups = -1;
+    for (int i = 0; i < displayReaders; ++i) {
+        const long own = statusField(displayReaderStatus[i], "voluntary_ctxt_switches");
+        if (own >= 0)
+            wakeups = std::max(wakeups, 0L) + own;
+    }
+    return wakeups;
 }
 
 namespace {
