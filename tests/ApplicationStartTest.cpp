@@ -324,6 +324,9 @@ TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
     SilentSocket silentBus;
     const std::string busPath = folder + "/bus";
     ASSERT_TRUE(silentBus.listen(busPath));
+    SilentSocket silentAccessibilityBus;
+    const std::string accessibilityBusPath = folder + "/at-spi-bus";
+    ASSERT_TRUE(silentAccessibilityBus.listen(accessibilityBusPath));
     const OwnXServer xServer;
     ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
 
@@ -342,6 +345,12 @@ TEST(ApplicationStart, GivesUpWithOneLineWhenNothingAnswers)
              "DBUS_SESSION_BUS_ADDRESS=unix:path=" + busPath, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"},
             "brindlepad: the session bus at unix:path=" + busPath + " did not answer within "
                 + limit
+                + "; Qt's accessibility support waits for it before the window can appear\n"},
+        // The accessibility bus named by the environment, which Qt then asks instead.
+        {{"DISPLAY=" + xServer.display(), "QT_QPA_PLATFORM=xcb",
+             "AT_SPI_BUS_ADDRESS=unix:path=" + accessibilityBusPath, "DBUS_SESSION_BUS_ADDRESS"},
+            "brindlepad: the accessibility bus at unix:path=" + accessibilityBusPath
+                + " did not answer within " + limit
                 + "; Qt's accessibility support waits for it before the window can appear\n"},
     };
     const auto timeout = std::chrono::seconds(platform::startupSilenceSeconds + 5);

@@ -96,8 +96,9 @@ bool watchDisplayConnection();
 // call in a signal handler.
 long displayConnectionWakeups();
 
-// The session bus that Qt's accessibility support asks, and waits for, before the window can
-// appear ("the session bus at unix:path=…"); empty where it asks none.
+// The bus that Qt's accessibility support asks, and waits for, before the window can appear:
+// the session bus ("the session bus at unix:path=…"), or the accessibility bus where the
+// environment names it; empty where it asks none.
 QString accessibilityBus();
 
 // Starts loading, on a thread of its own, what the window's text will need from the system and

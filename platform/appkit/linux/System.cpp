@@ -190,9 +190,13 @@ QString displayServer()
 
 QString accessibilityBus()
 {
-    // Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland.
+    // Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland. Where
+    // AT_SPI_BUS_ADDRESS names the accessibility bus, it connects there and asks no session bus.
     if (!onX11() && !onWayland())
         return {};
+    const QString accessibility = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+    if (!accessibility.isEmpty())
+        return QStringLiteral("the accessibility bus at %1").arg(accessibility);
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     return address.isEmpty() ? QStringLiteral("the session bus")
                              : QStringLiteral("the session bus at %1").arg(address);
