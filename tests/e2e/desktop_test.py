@@ -479,6 +479,10 @@ class SilentServer:
             except OSError:
                 return
             self._connections.append(connection)
+            self._taken(connection)
+
+    def _taken(self, connection):
+        """What becomes of a connection once it is taken: here, nothing."""
 
     def close(self):
         self._socket.shutdown(socket.SHUT_RDWR)  # wakes the accept()
@@ -511,32 +515,23 @@ def silent_session_bus(session):
         f"session bus at {address} did not answer"
 
 
-class UnconfiguringCompositor:
+class UnconfiguringCompositor(SilentServer):
     """A Wayland compositor that never lets a window be drawn: relays each connection to the
     desktop's compositor, file descriptors and all, and keeps back only the configure events of
     the client's xdg_surface objects, which a client waits for before it may draw."""
 
     def __init__(self, path, compositor):
         self.path, self._compositor = path, compositor
-        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._socket.bind(path)
-        self._socket.listen(4)
-        self._connections = []
-        threading.Thread(target=self._take, daemon=True).start()
+        super().__init__(path)
 
-    def _take(self):
-        while True:
-            try:
-                client, _ = self._socket.accept()
-            except OSError:
-                return
-            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            server.connect(self._compositor)
-            self._connections += [client, server]
-            surfaces = set()
-            for source, sink, upward in [(client, server, True), (server, client, False)]:
-                threading.Thread(target=self._relay, args=(source, sink, upward, surfaces),
-                                 daemon=True).start()
+    def _taken(self, client):
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.connect(self._compositor)
+        self._connections.append(server)
+        surfaces = set()
+        for source, sink, upward in [(client, server, True), (server, client, False)]:
+            threading.Thread(target=self._relay, args=(source, sink, upward, surfaces),
+                             daemon=True).start()
 
     @staticmethod
     def _messages(pending):
@@ -590,10 +585,7 @@ class UnconfiguringCompositor:
                     os.close(fd)
 
     def close(self):
-        self._socket.shutdown(socket.SHUT_RDWR)  # wakes the accept()
-        self._socket.close()
-        for connection in self._connections:
-            connection.close()
+        super().close()
         os.unlink(self.path)
 
 
