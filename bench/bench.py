@@ -300,6 +300,7 @@ PROGRAM_GROUPS = (
     ("the start's watch", ("platform::watchStartup()", "platform::enterStartupStage(",
                            "platform::(anonymous namespace)::enterDisplayStage(",
                            "platform::(anonymous namespace)::noAnswerLine(",
+                           "platform::(anonymous namespace)::accessibilityBusLine(",
                            "platform::system::accessibilityBus(",
                            "platform::system::watchDisplayConnection(",
                            "platform::(anonymous namespace)::onTick(",

@@ -134,18 +134,23 @@ void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, cons
         handlerAfterStart(type, context, text);
 }
 
-// Qt sets up its accessibility support on first use, and on X11 and Wayland waits there for the
-// session bus. Setting it up here gives that wait a stage of its own, apart from making the window.
-void askAccessibilityBus()
+// The line for a start that waits on the bus of Qt's accessibility support; empty where it asks
+// none. On X11 it asks the display, which is why it is made while the fonts load.
+std::string accessibilityBusLine()
 {
     const QString bus = system::accessibilityBus();
-    enterStartupStage(StartupStage::SessionBus,
-        bus.isEmpty()
-            ? std::string()
-            : noAnswerLine(bus,
-                QStringLiteral(
-                    "Qt's accessibility support waits for it before the window can appear"))
-                  .toStdString());
+    return bus.isEmpty()
+        ? std::string()
+        : noAnswerLine(bus,
+            QStringLiteral("Qt's accessibility support waits for it before the window can appear"))
+              .toStdString();
+}
+
+// Qt sets up its accessibility support on first use, and on X11 and Wayland waits there for the
+// session bus. Setting it up here gives that wait a stage of its own, apart from making the window.
+void askAccessibilityBus(std::string_view line)
+{
+    enterStartupStage(StartupStage::SessionBus, line);
     QAccessible::isActive();
 }
 
@@ -301,10 +306,11 @@ Application::Application()
     std::thread fonts = system::loadFontsAhead();
     d->application.reset(startQApplication());
     system::askAheadForWindowPlacement();
+    const std::string accessibilityLine = accessibilityBusLine();
     enterStartupStage(StartupStage::Fonts);
     if (fonts.joinable())
         fonts.join();
-    askAccessibilityBus();
+    askAccessibilityBus(accessibilityLine);
     system::askAheadForWindowPlacement();
     // Making and showing the window waits on the display server.
     enterDisplayStage(StartupStage::Window);

@@ -97,7 +97,8 @@ bool watchDisplayConnection();
 long displayConnectionWakeups();
 
 // The bus that Qt's accessibility support asks, and waits for, before the window can appear:
-// the session bus ("the session bus at unix:path=…"), or the accessibility bus where the
+// the session bus ("the session bus at unix:path=…"), with the accessibility bus that an X11
+// display's root window names (which it asks the display for), or the accessibility bus where the
 // environment names it; empty where it asks none.
 QString accessibilityBus();
 

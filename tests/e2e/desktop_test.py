@@ -515,6 +515,35 @@ def silent_session_bus(session):
         f"session bus at {address} did not answer"
 
 
+class RootNamedAccessibilityBus(SilentServer):
+    """A silent accessibility bus that the display's root window names, as a desktop's
+    accessibility launcher names its bus there, beside a session bus of its own that answers."""
+
+    def __init__(self, session):
+        path = session.path("runtime/at-spi-bus")
+        self.address = "unix:path=" + path
+        super().__init__(path)
+        self._bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.session_address = self._bus.stdout.readline().strip()
+        self._display = session.desktop.display
+        self._display.set_string(self._display.root, "AT_SPI_BUS", self.address.encode())
+
+    def close(self):
+        self._display.set_string(self._display.root, "AT_SPI_BUS", None)
+        self._bus.terminate()
+        self._bus.wait(5)
+        super().close()
+
+
+def silent_accessibility_bus(session):
+    """A session bus that answers, and the silent accessibility bus that the root window names."""
+    bus = RootNamedAccessibilityBus(session)
+    return bus, {"DBUS_SESSION_BUS_ADDRESS": bus.session_address}, \
+        f"session bus at {bus.session_address} or the accessibility bus at {bus.address} " \
+        "did not answer"
+
+
 class UnconfiguringCompositor(SilentServer):
     """A Wayland compositor that never lets a window be drawn: relays each connection to the
     desktop's compositor, file descriptors and all, and keeps back only the configure events of
@@ -1264,7 +1293,9 @@ def cases(facts):
     table += [Case(f"start-up: {what} that never answers ends it with one line",
                    start_that_never_hangs(silent), plainest)
               for what, silent in [("a display server", silent_display),
-                                   ("a session bus", silent_session_bus)]]
+                                   ("a session bus", silent_session_bus),
+                                   ("an accessibility bus named on the root window",
+                                    silent_accessibility_bus)]]
     # What the start waits for on Wayland is Qt's, the same on every compositor: once, on weston.
     table += [Case("start-up: a Wayland compositor that never lets the window be drawn ends it "
                    "with one line", start_that_never_hangs(unconfigured_window),

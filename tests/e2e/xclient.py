@@ -84,6 +84,15 @@ class Display:
             return None
         return bytes(found.value) if found.format == 8 else list(found.value)
 
+    def set_string(self, window, name, value):
+        """Sets the window's property to the string `value` (bytes), or deletes it for None."""
+        target = self._window(window)
+        if value is None:
+            self._checked(lambda: target.delete_property(self.atom(name)))
+        else:
+            self._checked(lambda: target.change_property(
+                self.atom(name), self.atom("STRING"), 8, value))
+
     def geometry(self, window):
         """The window's inside as (x, y, width, height) on the screen: under a window manager the
         window's own x and y are relative to its frame."""
