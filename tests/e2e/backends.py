@@ -256,6 +256,16 @@ class Desktop:
         xdotool's own chords come within microseconds, faster than any keyboard sends them."""
         self._xdotool("keydown", modifier, "sleep", str(pause), "key", key, "keyup", modifier)
 
+    # How long a key that opens a menu is held down, where the desktop needs it held.
+    MENU_KEY_HOLD = 0
+
+    def menu_key(self, keys):
+        """Presses keys that open a menu ("alt+e"), holding them for MENU_KEY_HOLD seconds."""
+        if self.MENU_KEY_HOLD:
+            self._xdotool("keydown", keys, "sleep", str(self.MENU_KEY_HOLD), "keyup", keys)
+        else:
+            self.key(keys)
+
     def type(self, text):
         self._xdotool("type", "--delay", "15", text)
 
@@ -1011,6 +1021,10 @@ class Weston(WaylandDesktop):
 
     name = "weston"
     capabilities = WaylandDesktop.capabilities | {"reference compositor"}
+    # Weston refuses a menu's grab once the key that opened the menu is up, and xdotool lets go
+    # within the millisecond, before the program has asked for the grab: a hand holds a key for
+    # tens of milliseconds.
+    MENU_KEY_HOLD = 0.08
     BACKGROUND = 0x336699
     # Its shell with a plain background and no panel, so that a window is all that differs;
     # no on-screen keyboard over the windows.

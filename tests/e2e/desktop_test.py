@@ -7,6 +7,7 @@ import argparse
 import glob
 import hashlib
 import os
+import re
 import socket
 import string
 import struct
@@ -93,6 +94,18 @@ class Session:
         except FileNotFoundError:
             return ""
         return "\n".join(lines[-20:])
+
+    def input_record(self):
+        """WAYLAND_DEBUG's record of the keyboard's and the menus' events and requests, the last
+        of them: what a failed case on Wayland is told by."""
+        try:
+            with open(self.log, errors="replace") as log:
+                lines = [line for line in log.read().splitlines()
+                         if re.search(r"wl_keyboard@\d+\.(enter|leave|key)\(|xdg_popup|get_popup",
+                                      line)]
+        except FileNotFoundError:
+            return ""
+        return "\n".join(lines[-30:])
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -288,7 +301,7 @@ def alt_e_opens_edit(session, out):
     Had it typed an "e", or opened another menu, the list sent would not be just "z"."""
     session.start()
     session.type("abc")
-    session.key("alt+e")
+    session.desktop.menu_key("alt+e")
     session.wait_for_menu()
     session.key("Return")
     session.wait_for_menu_closed()
@@ -302,8 +315,7 @@ def f10_opens_the_first_menu(session, out):
     """F10 opens the application menu, whose one item is Quit."""
     session.start()
     session.type("not sent")
-    session.key("F10")
-    # A Wayland compositor refuses a menu's grab when another key comes before it has taken it.
+    session.desktop.menu_key("F10")
     session.wait_for_menu()
     if "x11" in session.desktop.capabilities:
         assert_menu_hangs_from_bar(session)
@@ -340,8 +352,8 @@ def open_first_menu_by_click(session):
 
 
 MENU_OPENERS = [
-    ("Alt+E", lambda session: session.key("alt+e")),
-    ("F10", lambda session: session.key("F10")),
+    ("Alt+E", lambda session: session.desktop.menu_key("alt+e")),
+    ("F10", lambda session: session.desktop.menu_key("F10")),
     ("a click on its title", open_first_menu_by_click),
 ]
 
@@ -937,7 +949,7 @@ def paste_of_nothing(session, out):
     session.type("second")
     session.key("ctrl+v")
     session.key("shift+Insert")
-    session.key("alt+e")  # Edit › Paste, by its mnemonic
+    session.desktop.menu_key("alt+e")  # Edit › Paste, by its mnemonic
     session.wait_for_menu()
     session.key("p")
     session.wait_for_menu_closed()
@@ -1354,6 +1366,7 @@ def run_cases(desktop, program, facts, table, screenshots):
             traceback.print_exc()
             if session.process:
                 print(session.errors())
+                print(session.input_record())
         finally:
             session.stop()
     return passed, failures
