@@ -465,6 +465,9 @@ class XDesktop(Desktop):
         state = display.property(alert, "_NET_WM_STATE") or []
         assert display.atom("_NET_WM_STATE_MODAL") in state, "not modal"
         self.wait_for_keyboard(alert, "alert")
+        # A window manager may give a window it has just taken on the focus a moment before it
+        # lists it in its stacking order (KWin).
+        wait_until(lambda: alert in self.stacking(), "the alert is not in the stacking order")
         stacking = self.stacking()
         assert stacking.index(alert) > stacking.index(window), "behind the window"
         ax, ay, aw, ah = self.geometry(alert)
