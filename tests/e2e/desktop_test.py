@@ -1190,7 +1190,8 @@ def resized(session, out):
         if all(abs(m - e) <= EDGE_SLACK for m, e in zip(measured, margins)):
             break
         assert time.monotonic() < deadline, \
-            f"scroll view margins: {measured}, expected {margins[:3]}"
+            f"scroll view margins: {measured}, expected {margins[:3]}; the window's inside " \
+            f"{desktop.geometry(session.window)}, its frame {desktop.frame(session.window)}"
         time.sleep(0.05)
     session.screenshot("resized.png", out)
     session.type("kept")
