@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -134,24 +135,45 @@ void watchStartupMessage(QtMsgType type, const QMessageLogContext &context, cons
         handlerAfterStart(type, context, text);
 }
 
-// The line for a start that waits on the bus of Qt's accessibility support; empty where it asks
-// none. On X11 it asks the display, which is why it is made while the fonts load.
-std::string accessibilityBusLine()
+// What a silent bus of Qt's accessibility support keeps from happening.
+QString accessibilityConsequence()
 {
-    const QString bus = system::accessibilityBus();
-    return bus.isEmpty()
-        ? std::string()
-        : noAnswerLine(bus,
-            QStringLiteral("Qt's accessibility support waits for it before the window can appear"))
-              .toStdString();
+    return QStringLiteral("Qt's accessibility support waits for it before the window can appear");
 }
 
 // Qt sets up its accessibility support on first use, and on X11 and Wayland waits there for the
 // session bus. Setting it up here gives that wait a stage of its own, apart from making the window.
-void askAccessibilityBus(std::string_view line)
+void askAccessibilityBus()
 {
-    enterStartupStage(StartupStage::SessionBus, line);
+    const QString bus = system::accessibilitySessionBus();
+    enterStartupStage(StartupStage::SessionBus,
+        bus.isEmpty() ? std::string()
+                      : noAnswerLine(bus, accessibilityConsequence()).toStdString());
     QAccessible::isActive();
+}
+
+// The support connects to the accessibility bus in the middle of another stage, the event loop's
+// included: the wait for the bus is a stage of its own, after which the one it came in goes on.
+StartupStage stageAroundAccessibilityBus = StartupStage::Fonts;
+bool waitingForAccessibilityBus = false;
+
+void accessibilityBusWaiting(const QString &bus)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (!startupWatched() || !application || QThread::currentThread() != application->thread())
+        return;
+    stageAroundAccessibilityBus = currentStartupStage();
+    waitingForAccessibilityBus = true;
+    enterStartupStage(StartupStage::AccessibilityBus,
+        noAnswerLine(bus, accessibilityConsequence()).toStdString());
+}
+
+void accessibilityBusDone()
+{
+    if (!waitingForAccessibilityBus)
+        return;
+    waitingForAccessibilityBus = false;
+    resumeStartupStage(stageAroundAccessibilityBus);
 }
 
 // The platform plugin's library and the loader's reason for refusing it, or empty when it loads
@@ -306,11 +328,11 @@ Application::Application()
     std::thread fonts = system::loadFontsAhead();
     d->application.reset(startQApplication());
     system::askAheadForWindowPlacement();
-    const std::string accessibilityLine = accessibilityBusLine();
     enterStartupStage(StartupStage::Fonts);
     if (fonts.joinable())
         fonts.join();
-    askAccessibilityBus(accessibilityLine);
+    system::watchAccessibilityBusConnections(accessibilityBusWaiting, accessibilityBusDone);
+    askAccessibilityBus();
     system::askAheadForWindowPlacement();
     // Making and showing the window waits on the display server.
     enterDisplayStage(StartupStage::Window);

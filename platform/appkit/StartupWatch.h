@@ -20,6 +20,8 @@ enum class StartupStage {
     Fonts, // loading fontconfig's configuration and caches
     Display, // connecting to the display server
     SessionBus, // Qt's accessibility support asking the session bus
+    AccessibilityBus, // Qt's accessibility support connecting to the accessibility bus, which
+                      // comes within another stage, the event loop's included
     Window, // making and showing the window
     FirstFrame, // the window shown, in the event loop, waiting to draw its first frame
 };
@@ -44,6 +46,13 @@ void watchStartup();
 // the stage waits for no server here, and only the backstop applies.
 void enterStartupStage(StartupStage stage, std::string_view line = {},
     StartupProgress progress = StartupProgress::Any);
+
+// The stage the start is in, while startupWatched().
+StartupStage currentStartupStage();
+
+// Goes back to a stage entered before, for a wait that came in the middle of it: the stage keeps
+// the line and progress it was entered with, and its silence is counted afresh.
+void resumeStartupStage(StartupStage stage);
 
 // A thread that the start needs could not be started: `line` says so once the window has not
 // been drawn within startupSilenceSeconds of now.

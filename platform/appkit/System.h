@@ -96,11 +96,17 @@ bool watchDisplayConnection();
 // call in a signal handler.
 long displayConnectionWakeups();
 
-// The bus that Qt's accessibility support asks, and waits for, before the window can appear:
-// the session bus ("the session bus at unix:path=…"), with the accessibility bus that an X11
-// display's root window names (which it asks the display for), or the accessibility bus where the
-// environment names it; empty where it asks none.
-QString accessibilityBus();
+// The session bus that Qt's accessibility support asks, and waits for, before the window can
+// appear, for the accessibility bus's address ("the session bus at unix:path=…"); empty where it
+// asks none (the environment names the accessibility bus, or there is no bus to ask).
+QString accessibilitySessionBus();
+
+// Has `waiting` called, on the thread that connects, whenever Qt's accessibility support is about
+// to wait for the accessibility bus to answer a new connection, with the bus as the user would
+// look for it ("the accessibility bus at unix:path=…"), and `done` once the wait is over. The
+// support connects wherever it learns the bus's address, in the event loop too. Where it needs no
+// bus, neither is ever called.
+void watchAccessibilityBusConnections(void (*waiting)(const QString &bus), void (*done)());
 
 // Starts loading, on a thread of its own, what the window's text will need from the system and
 // that needs nothing of Qt (fontconfig's configuration and caches on freedesktop systems), so that

@@ -7,14 +7,12 @@
 #include "platform/appkit/Event.h"
 #include "platform/appkit/linux/FontconfigAhead.h"
 
-#include <QByteArray>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QString>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -188,46 +186,6 @@ QString displayServer()
     if (onX11() && !qEnvironmentVariableIsEmpty("DISPLAY"))
         return QStringLiteral("the display server at %1").arg(qEnvironmentVariable("DISPLAY"));
     return {};
-}
-
-namespace {
-
-// The root window's AT_SPI_BUS property, read as Qt's accessibility bridge reads it.
-QString accessibilityBusOfRootWindow()
-{
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    const auto *address = native
-        ? static_cast<QByteArray *>(native->nativeResourceForIntegration("AtspiBus"))
-        : nullptr;
-    if (!address)
-        return {};
-    const QString text = QString::fromLatin1(*address);
-    delete address;
-    return text;
-}
-
-} // namespace
-
-QString accessibilityBus()
-{
-    // Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland. Where
-    // AT_SPI_BUS_ADDRESS names the accessibility bus, it connects there and asks no session bus.
-    if (!onX11() && !onWayland())
-        return {};
-    const QString accessibility = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
-    if (!accessibility.isEmpty())
-        return QStringLiteral("the accessibility bus at %1").arg(accessibility);
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    const QString session = address.isEmpty()
-        ? QStringLiteral("the session bus")
-        : QStringLiteral("the session bus at %1").arg(address);
-    // On X11, once the session bus has answered, the bridge also connects to the accessibility
-    // bus that the root window names, which desktops set there; either may be the one that
-    // keeps it waiting.
-    const QString named = onX11() ? accessibilityBusOfRootWindow() : QString();
-    return named.isEmpty()
-        ? session
-        : QStringLiteral("%1 or the accessibility bus at %2").arg(session, named);
 }
 
 std::thread loadFontsAhead()

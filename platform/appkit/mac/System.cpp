@@ -76,11 +76,13 @@ long displayConnectionWakeups()
     return -1;
 }
 
-QString accessibilityBus()
+QString accessibilitySessionBus()
 {
     // Accessibility goes through AppKit, with no bus to wait for.
     return {};
 }
+
+void watchAccessibilityBusConnections(void (*)(const QString &), void (*)()) { }
 
 void askAheadForWindowPlacement()
 {

@@ -61,6 +61,7 @@ constexpr std::string_view backstopLines[stageCount] = {
     "brindlepad: gave up after 3 minutes still loading the fonts\n",
     "brindlepad: gave up after 3 minutes still connecting to the display\n",
     "brindlepad: gave up after 3 minutes still waiting for the session bus\n",
+    "brindlepad: gave up after 3 minutes still connecting to the accessibility bus\n",
     "brindlepad: gave up after 3 minutes still making its window\n",
     "brindlepad: gave up after 3 minutes still waiting to draw its window\n",
 };
@@ -174,6 +175,17 @@ void enterStartupStage(StartupStage stage, std::string_view line, StartupProgres
         wait.progress = progress;
     }
     currentStage.store(static_cast<int>(stage), std::memory_order_release);
+}
+
+StartupStage currentStartupStage()
+{
+    return static_cast<StartupStage>(currentStage.load(std::memory_order_relaxed));
+}
+
+void resumeStartupStage(StartupStage stage)
+{
+    if (startupWatched())
+        currentStage.store(static_cast<int>(stage), std::memory_order_release);
 }
 
 void startupThreadFailed(std::string_view line)
