@@ -302,6 +302,12 @@ class Desktop:
         """What the screen shows in the rectangle, as rows of (red, green, blue)."""
         return self.display.pixels(rect)
 
+    def window_pixels(self, window):
+        """What the program has drawn in the window's inside, as rows of (red, green, blue), or
+        None for now. Here what the screen shows there: a Wayland client's contents show nowhere
+        else."""
+        return self.pixels(self.geometry(window))
+
 
 class WindowWatch:
     """The program's windows as they show, each reported once: a window that hides and shows
@@ -506,6 +512,12 @@ class XDesktop(Desktop):
     def screenshot(self, path, window):
         """The window and its frame, whatever stands in front of it (an alert, say) included."""
         self.display.screenshot(path, self.frame(window))
+
+    def window_pixels(self, window):
+        """The window's own contents, which under a compositing window manager need not be what
+        the screen shows: mutter has shown a resized window's old picture inside its new frame
+        for as long as no other window changed, updating only what the program drew again."""
+        return self.display.window_pixels(window)
 
     def enter(self, text):
         """Pastes: quicker than typing, and it takes any text."""

@@ -986,19 +986,21 @@ EDGE_SLACK = 2
 
 def editor_area(session, timeout=10):
     """The white inside of the scroll view, (left, right, bottom, top) as distances from the
-    edges of the window's inside, found in the pixels along its middle row and column. A window
-    just mapped may not be painted yet, on a busy machine for a while: it waits for the white."""
+    edges of the window's inside, found in the pixels the program drew along its middle row and
+    column. A window just mapped may not be painted yet, on a busy machine for a while: it waits
+    for the white."""
     white = (255, 255, 255)
     bottom_margin = session.facts.margins("scrollView")[2]
     deadline = time.monotonic() + timeout
     while True:
-        x, y, width, height = session.desktop.geometry(session.window)
-        pixels = session.desktop.pixels((x, y, width, height))
-        middle = height - bottom_margin - 60  # in the editor at any size
-        row = [i for i, pixel in enumerate(pixels[middle]) if pixel == white]
-        column = [j for j in range(height) if pixels[j][width // 2] == white]
-        if row and column:
-            return row[0], width - 1 - row[-1], height - 1 - column[-1], column[0]
+        pixels = session.desktop.window_pixels(session.window)
+        if pixels:
+            width, height = len(pixels[0]), len(pixels)
+            middle = height - bottom_margin - 60  # in the editor at any size
+            row = [i for i, pixel in enumerate(pixels[middle]) if pixel == white]
+            column = [j for j in range(height) if pixels[j][width // 2] == white]
+            if row and column:
+                return row[0], width - 1 - row[-1], height - 1 - column[-1], column[0]
         assert time.monotonic() < deadline, "no editor to be seen"
         time.sleep(0.05)
 

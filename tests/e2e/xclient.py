@@ -150,22 +150,33 @@ class Display:
         the request and decides."""
         self._checked(lambda: self._window(window).configure(width=width, height=height))
 
-    def pixel_values(self, rect):
-        """The screen's pixels in the rectangle (x, y, width, height), row after row, each as one
-        number 0xRRGGBB."""
+    def pixel_values(self, rect, window=None):
+        """The screen's pixels in the rectangle (x, y, width, height), or the window's own in the
+        rectangle of it, row after row, each as one number 0xRRGGBB."""
         x, y, width, height = rect
-        image = self._window(self.root).get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        image = self._window(window or self.root).get_image(x, y, width, height, X.ZPixmap,
+                                                            0xFFFFFFFF)
         data = memoryview(image.data).cast("I")  # B, G, R, X in the server's byte order
         stride = len(data) // height
         return [value & 0xFFFFFF for row in range(height)
                 for value in data[row * stride:row * stride + width]]
 
-    def pixels(self, rect):
-        """The screen's pixels in the rectangle (x, y, width, height) as rows of (r, g, b)."""
+    def pixels(self, rect, window=None):
+        """The screen's pixels in the rectangle (x, y, width, height), or the window's own, as
+        rows of (r, g, b)."""
         width = rect[2]
-        values = self.pixel_values(rect)
+        values = self.pixel_values(rect, window)
         return [[(v >> 16, (v >> 8) & 255, v & 255) for v in values[row:row + width]]
                 for row in range(0, len(values), width)]
+
+    def window_pixels(self, window):
+        """The window's own contents, all of it, as rows of (r, g, b): what its client drew,
+        which under a compositing manager is the window's own pixmap, not the screen's picture
+        of it. None if the window has gone, or changed its size while being read."""
+        size = self._ask(lambda: self._window(window).get_geometry())
+        if size is None:
+            return None
+        return self._ask(lambda: self.pixels((0, 0, size.width, size.height), window))
 
     def screenshot(self, path, rect=None):
         """Writes what the screen shows in the rectangle (x, y, width, height), or all of it, to
