@@ -527,33 +527,72 @@ def silent_session_bus(session):
         f"session bus at {address} did not answer"
 
 
-class RootNamedAccessibilityBus(SilentServer):
-    """A silent accessibility bus that the display's root window names, as a desktop's
-    accessibility launcher names its bus there, beside a session bus of its own that answers."""
+# The accessibility launcher's service on the session bus, run with the session bus's address and
+# the accessibility bus's: a screen reader is on, and the bus is where it says.
+ACCESSIBILITY_LAUNCHER = """
+import sys
+from gi.repository import Gio, GLib
+session, address = sys.argv[1:]
+bus = Gio.DBusConnection.new_for_address_sync(
+    session, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+    | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+node = Gio.DBusNodeInfo.new_for_xml(
+    '<node><interface name="org.a11y.Bus"><method name="GetAddress">'
+    '<arg type="s" direction="out"/></method></interface>'
+    '<interface name="org.a11y.Status"><property name="IsEnabled" type="b" access="read"/>'
+    '<property name="ScreenReaderEnabled" type="b" access="read"/></interface></node>')
+bus.register_object("/org/a11y/bus", node.lookup_interface("org.a11y.Bus"),
+                    lambda *call: call[-1].return_value(GLib.Variant("(s)", (address,))))
+bus.register_object("/org/a11y/bus", node.lookup_interface("org.a11y.Status"), None,
+                    lambda *asked: GLib.Variant("b", True))
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+              "RequestName", GLib.Variant("(su)", ("org.a11y.Bus", 4)), None, 0, -1, None)
+print("ready", flush=True)
+GLib.MainLoop().run()
+"""
 
-    def __init__(self, session):
+
+class SilentAccessibilityBus(SilentServer):
+    """A silent accessibility bus beside a session bus of its own that answers. It is named
+    where a desktop's accessibility launcher names its bus: on the display's root window, or
+    (`by_session_bus`) in the launcher's answer on the session bus, with a screen reader on."""
+
+    def __init__(self, session, by_session_bus):
         path = session.path("runtime/at-spi-bus")
         self.address = "unix:path=" + path
         super().__init__(path)
         self._bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.session_address = self._bus.stdout.readline().strip()
-        self._display = session.desktop.display
-        self._display.set_string(self._display.root, "AT_SPI_BUS", self.address.encode())
+        self._display = self._launcher = None
+        if by_session_bus:
+            self._launcher = subprocess.Popen(
+                [sys.executable, "-c", ACCESSIBILITY_LAUNCHER, self.session_address,
+                 self.address], stdout=subprocess.PIPE, text=True)
+            assert self._launcher.stdout.readline().strip() == "ready", "no launcher"
+        else:
+            self._display = session.desktop.display
+            self._display.set_string(self._display.root, "AT_SPI_BUS", self.address.encode())
 
     def close(self):
-        self._display.set_string(self._display.root, "AT_SPI_BUS", None)
+        if self._launcher:
+            self._launcher.terminate()
+            self._launcher.wait(5)
+        if self._display:
+            self._display.set_string(self._display.root, "AT_SPI_BUS", None)
         self._bus.terminate()
         self._bus.wait(5)
         super().close()
 
 
-def silent_accessibility_bus(session):
-    """A session bus that answers, and the silent accessibility bus that the root window names."""
-    bus = RootNamedAccessibilityBus(session)
-    return bus, {"DBUS_SESSION_BUS_ADDRESS": bus.session_address}, \
-        f"session bus at {bus.session_address} or the accessibility bus at {bus.address} " \
-        "did not answer"
+def silent_accessibility_bus(by_session_bus):
+    """A session bus that answers, and the silent accessibility bus that it or the root window
+    names."""
+    def silent(session):
+        bus = SilentAccessibilityBus(session, by_session_bus)
+        return bus, {"DBUS_SESSION_BUS_ADDRESS": bus.session_address}, \
+            f"brindlepad: the accessibility bus at {bus.address} did not answer"
+    return silent
 
 
 class UnconfiguringCompositor(SilentServer):
@@ -1310,7 +1349,9 @@ def cases(facts):
               for what, silent in [("a display server", silent_display),
                                    ("a session bus", silent_session_bus),
                                    ("an accessibility bus named on the root window",
-                                    silent_accessibility_bus)]]
+                                    silent_accessibility_bus(by_session_bus=False)),
+                                   ("an accessibility bus named by the session bus (a screen "
+                                    "reader on)", silent_accessibility_bus(by_session_bus=True))]]
     # What the start waits for on Wayland is Qt's, the same on every compositor: once, on weston.
     table += [Case("start-up: a Wayland compositor that never lets the window be drawn ends it "
                    "with one line", start_that_never_hangs(unconfigured_window),
