@@ -5,6 +5,7 @@
 #include "support/Process.h"
 #include "ui/EntryWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -639,8 +640,30 @@ TEST(ApplicationStart, WaitsForADisplayThatAnswersSlowly)
     EXPECT_EQ(seen.result.standardError, "");
 }
 
-// A font folder that fontconfig has no cache for yet: it scans every file before the first
-// window can measure its text, working all the while.
+namespace {
+
+// Starts the program with a font folder of `count` links to `font` that fontconfig has no cache
+// for: it scans every file before the first window can measure its text, working all the while.
+StartSeen startWithUncachedFonts(
+    const std::string &display, const std::filesystem::path &font, int count)
+{
+    namespace fs = std::filesystem;
+    const RuntimeFolder folder;
+    fs::create_directory(folder.path() / "fonts");
+    for (int i = 0; i < count; ++i)
+        fs::create_symlink(font, folder.path() / "fonts" / ("font" + std::to_string(i) + ".ttf"));
+    std::ofstream(folder.path() / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (folder.path() / "fonts").string()
+        << "</dir>\n  <cachedir>" << (folder.path() / "cache").string()
+        << "</cachedir>\n</fontconfig>\n";
+    return startAndWaitForWindow(display,
+        {"DISPLAY=" + display, "FONTCONFIG_FILE=" + (folder.path() / "fonts.conf").string()});
+}
+
+} // namespace
+
+// Fontconfig scanning a font folder it has no cache for, for longer than a wait may go without an
+// answer.
 TEST(ApplicationStart, WaitsForFontsThatTakeLongToScan)
 {
     namespace fs = std::filesystem;
@@ -652,24 +675,24 @@ TEST(ApplicationStart, WaitsForFontsThatTakeLongToScan)
         }
     }
     ASSERT_FALSE(font.empty()) << "no TrueType font installed";
-    const RuntimeFolder folder;
-    // About 65,000 files take fontconfig 10 s here: more than twice as many leave a margin for a
-    // faster machine, and a loaded one takes minutes.
-    fs::create_directory(folder.path() / "fonts");
-    for (int i = 0; i < 150'000; ++i)
-        fs::create_symlink(font, folder.path() / "fonts" / ("font" + std::to_string(i) + ".ttf"));
-    std::ofstream(folder.path() / "fonts.conf")
-        << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << (folder.path() / "fonts").string()
-        << "</dir>\n  <cachedir>" << (folder.path() / "cache").string()
-        << "</cachedir>\n</fontconfig>\n";
-
     const OwnXServer xServer;
     ASSERT_FALSE(xServer.display().empty()) << "Xvfb did not start";
-    const StartSeen seen = startAndWaitForWindow(xServer.display(),
-        {"DISPLAY=" + xServer.display(),
-            "FONTCONFIG_FILE=" + (folder.path() / "fonts.conf").string()});
+
+    // Fontconfig's pace differs tenfold between machines, builds (a sanitizer's) and loads: a
+    // start with a small folder measures it, and the folder is then made large enough to take
+    // about three times the silence, far short of the backstop.
+    constexpr int sample = 5'000;
+    const StartSeen measured = startWithUncachedFonts(xServer.display(), font, sample);
+    ASSERT_TRUE(measured.windowAppeared) << measured.result.standardError;
+    const double secondsPerFile = std::chrono::duration<double>(measured.took).count() / sample;
+    const int count = std::clamp(
+        static_cast<int>(3 * platform::startupSilenceSeconds / secondsPerFile), sample, 2'000'000);
+
+    const StartSeen seen = startWithUncachedFonts(xServer.display(), font, count);
     EXPECT_TRUE(seen.windowAppeared) << seen.result.standardError;
-    EXPECT_GT(seen.took, std::chrono::seconds(platform::startupSilenceSeconds));
+    EXPECT_GT(seen.took, std::chrono::seconds(platform::startupSilenceSeconds))
+        << count << " files, after " << sample << " took "
+        << std::chrono::duration<double>(measured.took).count() << " s";
     EXPECT_FALSE(seen.result.exited) << seen.result.standardError;
     EXPECT_EQ(seen.result.standardError, "");
 }
