@@ -1,9 +1,7 @@
-// The buses that Qt's accessibility support waits for before the window can appear, and its
-// connection to the accessibility bus seen as it waits.
+// Qt's accessibility support's connection to the accessibility bus, seen as it waits for the bus.
 #include "platform/appkit/System.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QLatin1String>
 #include <QString>
 
@@ -17,25 +15,7 @@ namespace {
 void (*connectionWaiting)(const QString &bus) = nullptr;
 void (*connectionDone)() = nullptr;
 
-// Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland.
-bool hasAccessibilityBridge()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
-}
-
 } // namespace
-
-QString accessibilitySessionBus()
-{
-    // Where AT_SPI_BUS_ADDRESS names the accessibility bus, the bridge connects there and asks
-    // no session bus.
-    if (!hasAccessibilityBridge() || !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
-        return {};
-    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    return address.isEmpty() ? QStringLiteral("the session bus")
-                             : QStringLiteral("the session bus at %1").arg(address);
-}
 
 void watchAccessibilityBusConnections(void (*waiting)(const QString &bus), void (*done)())
 {

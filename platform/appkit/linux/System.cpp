@@ -188,6 +188,17 @@ QString displayServer()
     return {};
 }
 
+QString accessibilitySessionBus()
+{
+    // Qt's accessibility bridge speaks AT-SPI over D-Bus on X11 and Wayland. Where
+    // AT_SPI_BUS_ADDRESS names the accessibility bus, it connects there and asks no session bus.
+    if ((!onX11() && !onWayland()) || !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS"))
+        return {};
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    return address.isEmpty() ? QStringLiteral("the session bus")
+                             : QStringLiteral("the session bus at %1").arg(address);
+}
+
 std::thread loadFontsAhead()
 {
     return loadFontconfigAhead();
